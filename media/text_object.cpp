@@ -1,0 +1,103 @@
+#include "media/text_object.h"
+
+#include "platform/warning.h"
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+// FTGL reads char strings as UTF-8: a lone Latin-1 byte above 127 would
+// become another letter, or the start of a sequence that runs past the end
+// of the string. Wide strings carry the byte values through as code points.
+struct OneCharacter {
+    explicit OneCharacter(unsigned char character) : chars{static_cast<wchar_t>(character), 0} {}
+    wchar_t chars[2];
+};
+
+}  // namespace
+
+TextObject::TextObject(const char* fontPath)
+{
+    try {
+        font = std::make_unique<FTGLPolygonFont>(fontPath != nullptr ? fontPath : "");
+    } catch (...) {
+        font.reset();
+    }
+    if (!font || font->Error() != 0) {
+        showWarning("Error loading font!", "ERROR!");
+        font.reset();
+    }
+}
+
+TextObject::~TextObject() = default;
+
+void TextObject::setFaceSize(std::int32_t size)
+{
+    faceSize = size;
+    if (!font)
+        return;
+    // A failed size change leaves FTGL without a glyph table, and its next
+    // draw or measure would dereference it.
+    if (size < 1 || !font->FaceSize(static_cast<unsigned>(size), 72))
+        font.reset();
+}
+
+void TextObject::setText(std::string newText)
+{
+    text = std::move(newText);
+}
+
+void TextObject::render(std::int32_t alignment)
+{
+    if (!font)
+        return;
+
+    if (alignment == kAlignCentred || alignment == kAlignRight) {
+        const std::size_t count = text.size();
+        const float gaps = count > 0 ? static_cast<float>(count - 1) : 0.0f;
+        // The shift measures the text with kerning while the letters below
+        // step without it, so kerned text stands off by its kerning total.
+        const float extent = textAdvance() + letterSpacing * gaps;
+        glTranslatef(alignment == kAlignCentred ? -extent * 0.5f : -extent, 0.0f, 0.0f);
+    }
+
+    for (const char byte : text) {
+        const auto character = static_cast<unsigned char>(byte);
+        drawGlyph(character);
+        glTranslatef(glyphAdvance(character) + letterSpacing, 0.0f, 0.0f);
+    }
+}
+
+float TextObject::textAdvance() const
+{
+    // Measured as a zero-terminated string would be: a zero byte ends what
+    // is measured, though the letters after it are still drawn.
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char byte : text) {
+        if (byte == '\0')
+            break;
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+    }
+    return font->Advance(wide.c_str());
+}
+
+float TextObject::glyphAdvance(unsigned char character) const
+{
+    if (character == 0)
+        return 0.0f;
+    const OneCharacter one(character);
+    return font->Advance(one.chars);
+}
+
+void TextObject::drawGlyph(unsigned char character)
+{
+    if (character == 0)
+        return;
+    const OneCharacter one(character);
+    font->Render(one.chars);
+}

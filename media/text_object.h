@@ -1,0 +1,56 @@
+#pragma once
+
+#include <FTGL/ftgl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Values of render()'s alignment; every other value also means left.
+constexpr std::int32_t kAlignLeft = 0;
+constexpr std::int32_t kAlignCentred = 1;
+constexpr std::int32_t kAlignRight = 2;
+
+// One line of text drawn as filled glyph outlines in the current coordinate
+// system: one em measures faceSize units, the baseline lies on y = 0, and
+// every character is followed by letterSpacing extra units, which the word
+// effects animate. Each byte of text is one character, read as ISO 8859-1.
+//
+// An object whose font failed to load stays usable: it records sizes and
+// draws nothing.
+class TextObject {
+public:
+    // Loads the font; a font that does not load is reported to the viewer
+    // once, here. Makes no OpenGL calls.
+    explicit TextObject(const char* fontPath);
+    // Releases the glyphs' display lists, so the OpenGL context must still
+    // exist.
+    ~TextObject();
+    TextObject(const TextObject&) = delete;
+    TextObject& operator=(const TextObject&) = delete;
+
+    // A size the font library cannot take leaves the object without a font,
+    // since the library cannot draw after such a change.
+    void setFaceSize(std::int32_t size);
+    void setText(std::string newText);
+
+    // Draws text about the current origin: kAlignCentred centres it,
+    // kAlignRight ends it there, anything else starts it there. Leaves the
+    // modelview matrix translated to the end of the text (after the last
+    // letter's spacing); callers reset it themselves.
+    void render(std::int32_t alignment);
+
+    std::string text;
+    std::int32_t faceSize = 0;
+    float letterSpacing = 0.0f;
+    std::unique_ptr<FTGLPolygonFont> font;  // null when the font did not load
+
+private:
+    // Whole-text advance, kerning included.
+    float textAdvance() const;
+    float glyphAdvance(unsigned char character) const;
+    // Draws one glyph with its origin at the current origin and leaves the
+    // matrix where it was. The only place that sends glyph geometry to
+    // OpenGL; render() keeps to the layout.
+    void drawGlyph(unsigned char character);
+};

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test. Tests that
+# need OpenGL run on a virtual X server with Mesa's software renderer; it is
+# started here when no display is usable and stopped afterwards.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DINVITATION_TESTS=ON -DINVITATION_WERROR=ON >/dev/null
+cmake --build build -j"$(nproc)"
+
+source scripts/test-display.sh
+start_test_display
+
+cd build
+ctest --output-on-failure -j2 "$@"

@@ -1,0 +1,82 @@
+# Helpers for driving the real program on the test display.
+
+build_dir=$(cd "${build_dir:-.}" && pwd)
+work_dir=$(mktemp -d)
+trap 'kill "$show_pid" 2>/dev/null; rm -rf "$work_dir"' EXIT
+show_pid=""
+show_status=""
+show_out=""
+show_err=""
+run_count=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -n "$show_out" && -f "$show_out" ]] && { echo "--- stdout:" >&2; cat "$show_out" >&2; echo >&2; }
+  [[ -n "$show_err" && -f "$show_err" ]] && { echo "--- stderr:" >&2; cat "$show_err" >&2; }
+  exit 1
+}
+
+pass() {
+  echo "PASS"
+  exit 0
+}
+
+# start_show PROGRAM [ARGS...]: starts it in the background, from an empty
+# working directory so nothing can be read from the source tree.
+start_show() {
+  run_count=$((run_count + 1))
+  show_out="$work_dir/out.$run_count"
+  show_err="$work_dir/err.$run_count"
+  mkdir -p "$work_dir/cwd"
+  (cd "$work_dir/cwd" && exec "$@" >"$show_out" 2>"$show_err") &
+  show_pid=$!
+}
+
+# Waits (bounded) until the show's window exists.
+wait_for_window() {
+  for _ in $(seq 300); do
+    if window_id=$(xdotool search --name "Duska Tarnik 3 Invitation!" 2>/dev/null | head -n1) && [[ -n "$window_id" ]]; then
+      return 0
+    fi
+    kill -0 "$show_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# press_key KEY [HOLD_SECONDS]: a real key press through the X server.
+press_key() {
+  xdotool windowfocus --sync "$window_id" 2>/dev/null || true
+  xdotool keydown "$1"
+  sleep "${2:-0.2}"
+  xdotool keyup "$1"
+}
+
+# Waits (bounded) for the show to end; its exit status lands in show_status.
+wait_for_exit() {
+  for _ in $(seq 600); do
+    if ! kill -0 "$show_pid" 2>/dev/null; then
+      wait "$show_pid"
+      show_status=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill -KILL "$show_pid" 2>/dev/null
+  wait "$show_pid"
+  fail "the show did not end"
+}
+
+# expect_in_order FILE TEXT...: each text occurs after the previous one.
+expect_in_order() {
+  local text piece rest
+  text=$(cat "$1")
+  shift
+  for piece in "$@"; do
+    rest=${text#*"$piece"}
+    if [[ "$rest" == "$text" ]]; then
+      fail "missing (in this order): '$piece'"
+    fi
+    text=$rest
+  done
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The real program runs through its intro into the page reader; real SPACE
+# presses turn the pages, and ESC ends it.
+set -uo pipefail
+build_dir=$1
+source "$(dirname "$0")/common.bash"
+
+# The lowest screen row (from the top) that holds white page text. Text is
+# the only thing drawn in white: the backdrop and the bars carry little blue.
+# Page 1 has 25 lines, page 2 has 19, so page 2 ends well above page 1.
+lowest_text_row() {
+  local box
+  box=$(import -window root png:- | convert png:- -channel B -separate +channel -threshold 75% -format %@ info:)
+  # box is WxH+X+Y
+  local h=${box#*x}; h=${h%%+*}
+  local y=${box##*+}
+  echo $((y + h))
+}
+
+start_show "$build_dir/invitation"
+wait_for_window || fail "no window appeared"
+# Fifty seconds of intro, then the first page slides in and settles.
+sleep 58
+kill -0 "$show_pid" 2>/dev/null || fail "the show ended during the intro"
+
+page1=$(lowest_text_row)
+press_key space 0.3
+sleep 9  # the leaving scroll takes 2.56 seconds, then page 2 slides in
+page2=$(lowest_text_row)
+echo "lowest text row: page 1 at $page1, page 2 at $page2"
+((page1 > 560 && page1 < 700)) || fail "page 1 is not on the screen ($page1)"
+((page2 > 420 && page2 < 560)) || fail "SPACE did not bring page 2 ($page2)"
+press_key space 0.3
+sleep 9
+page3=$(lowest_text_row)
+echo "page 3 at $page3"
+((page3 > 600)) || fail "the second SPACE did not bring page 3 ($page3)"
+
+press_key Escape
+wait_for_exit
+[[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
+expect_in_order "$show_out" "key 'space' pressed." "key 'space' pressed." "key 'escape' pressed.Application terminating..."
+
+pass

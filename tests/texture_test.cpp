@@ -1,0 +1,529 @@
+#include "media/texture.h"
+#include "platform/resources.h"
+#include "tests/support/gl_test.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour {
+    std::uint8_t r, g, b;
+};
+
+// A colour-mapped picture: palette indices, top row first. The same picture
+// can be written in every layout the loader has to read.
+struct Picture {
+    int width;
+    int height;
+    std::vector<Colour> palette;
+    std::vector<std::uint8_t> indices;
+
+    Colour at(int x, int y) const { return palette[indices[static_cast<std::size_t>(y) * width + x]]; }
+};
+
+// Distinct red, green and blue in every entry, so that swapped channels or
+// a palette read as grey show up.
+std::vector<Colour> colourfulPalette()
+{
+    std::vector<Colour> palette(256);
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                      static_cast<std::uint8_t>((i * 37 + 11) & 0xFF)};
+    }
+    return palette;
+}
+
+// Every row differs from its neighbours, and runs of five equal pixels give
+// run-length packets something to repeat.
+Picture makePicture(int width, int height)
+{
+    Picture picture{width, height, colourfulPalette(), {}};
+    picture.indices.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture.indices[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((x / 5) * 7 + y * 13);
+    }
+    return picture;
+}
+
+enum class Pixels { colourMapped, trueColour };
+
+struct TgaLayout {
+    Pixels pixels = Pixels::colourMapped;
+    bool runLength = false;
+    bool topRowFirst = false;
+    bool trailer = true;
+};
+
+void put16(std::vector<std::uint8_t>& out, unsigned value)
+{
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// Packets run across row ends on purpose: decoders must not assume they stop
+// at the end of a row.
+void appendRunLength(std::vector<std::uint8_t>& out, const std::vector<std::vector<std::uint8_t>>& pixels)
+{
+    std::size_t i = 0;
+    while (i < pixels.size()) {
+        std::size_t run = 1;
+        while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i])
+            ++run;
+        if (run > 1) {
+            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
+            out.insert(out.end(), pixels[i].begin(), pixels[i].end());
+            i += run;
+            continue;
+        }
+        std::size_t raw = 1;
+        while (i + raw < pixels.size() && raw < 128 &&
+               !(i + raw + 1 < pixels.size() && pixels[i + raw] == pixels[i + raw + 1]))
+            ++raw;
+        out.push_back(static_cast<std::uint8_t>(raw - 1));
+        for (std::size_t k = 0; k < raw; ++k)
+            out.insert(out.end(), pixels[i + k].begin(), pixels[i + k].end());
+        i += raw;
+    }
+}
+
+std::vector<std::uint8_t> encodeTga(const Picture& picture, const TgaLayout& layout = {})
+{
+    const bool mapped = layout.pixels == Pixels::colourMapped;
+    std::vector<std::uint8_t> out;
+    out.push_back(1);  // one byte of image id
+    out.push_back(mapped ? 1 : 0);
+    out.push_back(static_cast<std::uint8_t>((mapped ? 1 : 2) + (layout.runLength ? 8 : 0)));
+    put16(out, 0);
+    put16(out, mapped ? 256 : 0);
+    out.push_back(mapped ? 24 : 0);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<unsigned>(picture.width));
+    put16(out, static_cast<unsigned>(picture.height));
+    out.push_back(mapped ? 8 : 24);
+    out.push_back(layout.topRowFirst ? 0x20 : 0x00);
+    out.push_back(0);  // the image id
+    if (mapped) {
+        for (const Colour& c : picture.palette) {
+            out.push_back(c.b);
+            out.push_back(c.g);
+            out.push_back(c.r);
+        }
+    }
+
+    std::vector<std::vector<std::uint8_t>> pixels;
+    for (int row = 0; row < picture.height; ++row) {
+        const int y = layout.topRowFirst ? row : picture.height - 1 - row;
+        for (int x = 0; x < picture.width; ++x) {
+            if (mapped) {
+                pixels.push_back({picture.indices[static_cast<std::size_t>(y) * picture.width + x]});
+            } else {
+                const Colour c = picture.at(x, y);
+                pixels.push_back({c.b, c.g, c.r});
+            }
+        }
+    }
+    if (layout.runLength) {
+        appendRunLength(out, pixels);
+    } else {
+        for (const auto& pixel : pixels)
+            out.insert(out.end(), pixel.begin(), pixel.end());
+    }
+
+    if (layout.trailer) {
+        // An extension area of the right size and the footer that points at
+        // it; the loader is expected to ignore both.
+        const std::uint32_t extension = static_cast<std::uint32_t>(out.size());
+        put16(out, 495);
+        out.resize(out.size() + 493, 0);
+        put32(out, extension);
+        put32(out, 0);
+        const char signature[] = "TRUEVISION-XFILE.";
+        out.insert(out.end(), signature, signature + sizeof signature);
+    }
+    return out;
+}
+
+// A format that announces itself: 24-bit, bottom row first, rows padded to
+// four bytes.
+std::vector<std::uint8_t> encodeBmp(const Picture& picture)
+{
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(picture.width) * 3 + 3) & ~3u;
+    const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(picture.height);
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    put32(out, 54 + imageBytes);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(picture.width));
+    put32(out, static_cast<std::uint32_t>(picture.height));
+    put16(out, 1);
+    put16(out, 24);
+    put32(out, 0);
+    put32(out, imageBytes);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        const std::size_t start = out.size();
+        for (int x = 0; x < picture.width; ++x) {
+            const Colour c = picture.at(x, y);
+            out.push_back(c.b);
+            out.push_back(c.g);
+            out.push_back(c.r);
+        }
+        out.resize(start + rowBytes, 0);
+    }
+    return out;
+}
+
+struct TextureImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // row 0 is t = 0
+
+    const std::uint8_t* texel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+TextureImage readTexture(const Texture& texture)
+{
+    TextureImage image;
+    glBindTexture(GL_TEXTURE_2D, texture.textureId);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
+    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
+// The picture's pixels, opaque, in the top left corner with its top row at
+// t = 0, and transparent black everywhere else. Reports the first texel
+// that is wrong rather than one failure per texel.
+::testing::AssertionResult holdsPicture(const TextureImage& image, const Picture& picture)
+{
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* t = image.texel(x, y);
+            std::uint8_t want[4] = {0, 0, 0, 0};
+            if (x < picture.width && y < picture.height) {
+                const Colour c = picture.at(x, y);
+                want[0] = c.r;
+                want[1] = c.g;
+                want[2] = c.b;
+                want[3] = 255;
+            }
+            if (std::memcmp(t, want, 4) != 0) {
+                return ::testing::AssertionFailure()
+                       << "texel (" << x << ", " << y << ") is (" << int(t[0]) << ", " << int(t[1]) << ", "
+                       << int(t[2]) << ", " << int(t[3]) << "), expected (" << int(want[0]) << ", "
+                       << int(want[1]) << ", " << int(want[2]) << ", " << int(want[3]) << ")";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expectEmpty(const Texture& texture)
+{
+    EXPECT_EQ(texture.width, -1);
+    EXPECT_EQ(texture.height, -1);
+    EXPECT_EQ(texture.textureId, ~0u);
+    for (float coordinate : texture.texCoords)
+        EXPECT_EQ(coordinate, 0.0f);
+}
+
+class TextureTest : public GlTest {
+protected:
+    void TearDown() override { clearResourceOverrides(); }
+
+    // Keeps the bytes alive for as long as the name points at them.
+    void embed(const char* name, std::vector<std::uint8_t> bytes)
+    {
+        held_.push_back(std::move(bytes));
+        overrideResource(name, held_.back().data(), held_.back().size());
+    }
+
+private:
+    std::vector<std::vector<std::uint8_t>> held_;
+};
+
+}  // namespace
+
+TEST_F(TextureTest, PictureSitsInTheSmallestPowerOfTwoTexture)
+{
+    struct Case {
+        int width, height;
+        int textureWidth, textureHeight;
+        float sShare, tShare;
+    };
+    const Case cases[] = {
+        {1024, 768, 1024, 1024, 1.0f, 0.75f},
+        {1024, 355, 1024, 512, 1.0f, 0.693359375f},
+        {513, 3, 1024, 4, 513.0f / 1024.0f, 0.75f},
+        {1, 1, 1, 1, 1.0f, 1.0f},
+        {1, 5, 1, 8, 1.0f, 0.625f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const Picture picture = makePicture(c.width, c.height);
+        embed("PICTURE", encodeTga(picture));
+        Texture texture;
+        ASSERT_TRUE(texture.loadFromResource("PICTURE"));
+        EXPECT_EQ(texture.width, c.width);
+        EXPECT_EQ(texture.height, c.height);
+        EXPECT_EQ(texture.texCoords[0], 0.0f);
+        EXPECT_EQ(texture.texCoords[1], 0.0f);
+        EXPECT_EQ(texture.texCoords[2], c.sShare);
+        EXPECT_EQ(texture.texCoords[3], c.tShare);
+
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), texture.textureId) << "the new texture stays bound";
+        GLint wrapS = 0, wrapT = 0, magFilter = 0, minFilter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(wrapS, GL_REPEAT);
+        EXPECT_EQ(wrapT, GL_REPEAT);
+        EXPECT_EQ(magFilter, GL_LINEAR);
+        EXPECT_EQ(minFilter, GL_NEAREST);
+
+        const TextureImage image = readTexture(texture);
+        EXPECT_EQ(image.width, c.textureWidth);
+        EXPECT_EQ(image.height, c.textureHeight);
+        EXPECT_TRUE(holdsPicture(image, picture));
+    }
+}
+
+TEST_F(TextureTest, EveryStoredLayoutGivesTheSameTexels)
+{
+    // 37 x 21: odd sizes, so rows are not multiples of four bytes and the
+    // texture has padding on both sides.
+    const Picture picture = makePicture(37, 21);
+    TgaLayout trueColour;
+    trueColour.pixels = Pixels::trueColour;
+    TgaLayout topRowFirst;
+    topRowFirst.topRowFirst = true;
+    TgaLayout noTrailer;
+    noTrailer.trailer = false;
+    TgaLayout runLengthMapped;
+    runLengthMapped.runLength = true;
+    TgaLayout runLengthTrueColour = trueColour;
+    runLengthTrueColour.runLength = true;
+
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"colour-mapped, bottom row first", encodeTga(picture)},
+        {"true colour", encodeTga(picture, trueColour)},
+        {"top row first", encodeTga(picture, topRowFirst)},
+        {"without the trailer", encodeTga(picture, noTrailer)},
+        {"run-length colour-mapped", encodeTga(picture, runLengthMapped)},
+        {"run-length true colour", encodeTga(picture, runLengthTrueColour)},
+        {"a BMP file", encodeBmp(picture)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        embed("PICTURE", c.bytes);
+        Texture texture;
+        ASSERT_TRUE(texture.loadFromResource("PICTURE"));
+        EXPECT_EQ(texture.width, 37);
+        EXPECT_EQ(texture.height, 21);
+        EXPECT_TRUE(holdsPicture(readTexture(texture), picture));
+    }
+}
+
+TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
+{
+    const std::vector<std::uint8_t> good = encodeTga(makePicture(16, 8), {Pixels::colourMapped, false, false, false});
+    const std::size_t headerAndMap = 18 + 1 + 256 * 3;
+    TgaLayout runLength;
+    runLength.runLength = true;
+    runLength.trailer = false;
+    const std::vector<std::uint8_t> goodRunLength = encodeTga(makePicture(16, 8), runLength);
+
+    auto with = [](std::vector<std::uint8_t> bytes, std::size_t offset, std::uint8_t value) {
+        bytes[offset] = value;
+        return bytes;
+    };
+    auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    std::vector<std::uint8_t> garbage(200);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 151 + 7);
+
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"zero bytes", {}},
+        {"half a header", cut(good, 9)},
+        {"a header and nothing else", cut(good, 18)},
+        {"the colour map cut short", cut(good, headerAndMap - 100)},
+        {"the last pixel missing", cut(good, good.size() - 1)},
+        {"a header claiming one more row", with(good, 14, 9)},
+        {"a header claiming a wider picture", with(good, 13, 1)},
+        {"width zero", with(good, 12, 0)},
+        {"height zero", with(good, 14, 0)},
+        {"an id field longer than the file", with(cut(good, 40), 0, 255)},
+        {"an unknown colour-map type", with(good, 1, 2)},
+        {"an unknown image type", with(good, 2, 4)},
+        {"run-length data cut short", cut(goodRunLength, goodRunLength.size() - 1)},
+        {"bytes that are no picture", garbage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // A buffer of its own, exactly as long as the case, so that a read
+        // past its end is caught by the address sanitizer.
+        auto exact = std::make_unique<std::uint8_t[]>(c.bytes.size() + (c.bytes.empty() ? 1 : 0));
+        std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
+        overrideResource("DAMAGED", exact.get(), c.bytes.size());
+        Texture texture;
+        EXPECT_FALSE(texture.loadFromResource("DAMAGED"));
+        expectEmpty(texture);
+    }
+
+    Texture missing;
+    EXPECT_FALSE(missing.loadFromResource("NOT EMBEDDED"));
+    expectEmpty(missing);
+}
+
+TEST_F(TextureTest, DestructionDeletesOnlyATextureOfItsOwn)
+{
+    // Binding the all-ones name makes a texture of it, which a careless
+    // destructor of an empty Texture would delete.
+    const GLuint allOnes = ~0u;
+    glBindTexture(GL_TEXTURE_2D, allOnes);
+    ASSERT_TRUE(glIsTexture(allOnes));
+    {
+        Texture empty;
+        empty.bind();
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), allOnes);
+    }
+    EXPECT_TRUE(glIsTexture(allOnes));
+    glDeleteTextures(1, &allOnes);
+
+    embed("PICTURE", encodeTga(makePicture(4, 4)));
+    GLuint name = 0;
+    {
+        Texture loaded;
+        ASSERT_TRUE(loaded.loadFromResource("PICTURE"));
+        name = loaded.textureId;
+        EXPECT_TRUE(glIsTexture(name));
+    }
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(TextureTest, PictureAlphaIsCopiedNotBlended)
+{
+    // A picture with its own alpha and alpha blending switched on: the
+    // texture must take the alpha values as they are, and the picture must
+    // come back with its settings unchanged.
+    SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, 3, 2, 32, 0x000000FF, 0x0000FF00, 0x00FF0000,
+                                                0xFF000000);
+    ASSERT_NE(picture, nullptr);
+    const std::uint8_t pixel[4] = {200, 100, 50, 128};
+    SDL_LockSurface(picture);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x)
+            std::memcpy(static_cast<std::uint8_t*>(picture->pixels) + y * picture->pitch + x * 4, pixel, 4);
+    }
+    SDL_UnlockSurface(picture);
+    SDL_SetAlpha(picture, SDL_SRCALPHA, 77);
+    const Uint32 flagsBefore = picture->flags & (SDL_SRCALPHA | SDL_RLEACCELOK);
+    const Uint8 alphaBefore = picture->format->alpha;
+
+    Texture texture;
+    float coords[4] = {};
+    EXPECT_TRUE(texture.uploadSurface(picture, coords));
+    EXPECT_EQ(coords[2], 0.75f);
+    EXPECT_EQ(coords[3], 1.0f);
+    EXPECT_EQ(picture->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), flagsBefore);
+    EXPECT_EQ(picture->format->alpha, alphaBefore);
+    SDL_FreeSurface(picture);
+
+    const TextureImage image = readTexture(texture);
+    ASSERT_EQ(image.width, 4);
+    ASSERT_EQ(image.height, 2);
+    const std::uint8_t outside[4] = {0, 0, 0, 0};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(0, std::memcmp(image.texel(x, y), pixel, 4)) << "texel " << x << ", " << y;
+        EXPECT_EQ(0, std::memcmp(image.texel(3, y), outside, 4)) << "row " << y;
+    }
+}
+
+TEST_F(TextureTest, ShippedPicturesLoad)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        int textureHeight;
+        float tShare;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"PIC1", 1024, 768, 1024, 0.75f, true},        {"PIC2", 1024, 768, 1024, 0.75f, true},
+        {"PIC3", 1024, 768, 1024, 0.75f, true},        {"PIC4", 1024, 768, 1024, 0.75f, true},
+        {"PIC5", 1024, 355, 512, 0.693359375f, true}, {"KIVO", 1024, 768, 1024, 0.75f, false},
+    };
+    int embedded = 0;
+    for (const Case& c : cases) {
+        if (findResource(c.name).size == 0)
+            continue;
+        ++embedded;
+        SCOPED_TRACE(c.name);
+        Texture texture;
+        ASSERT_TRUE(texture.loadFromResource(c.name));
+        EXPECT_EQ(texture.width, c.width);
+        EXPECT_EQ(texture.height, c.height);
+        EXPECT_EQ(texture.texCoords[2], 1.0f);
+        EXPECT_EQ(texture.texCoords[3], c.tShare);
+        const TextureImage image = readTexture(texture);
+        ASSERT_EQ(image.width, 1024);
+        ASSERT_EQ(image.height, c.textureHeight);
+        int notOpaque = 0, notGrey = 0, outsideNotClear = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint8_t* t = image.texel(x, y);
+                if (y >= c.height) {
+                    outsideNotClear += (t[0] | t[1] | t[2] | t[3]) != 0;
+                    continue;
+                }
+                notOpaque += t[3] != 255;
+                notGrey += t[0] != t[1] || t[1] != t[2];
+            }
+        }
+        EXPECT_EQ(notOpaque, 0);
+        EXPECT_EQ(outsideNotClear, 0);
+        if (c.grey) {
+            EXPECT_EQ(notGrey, 0);
+        }
+    }
+    if (embedded == 0)
+        GTEST_SKIP() << "no pictures embedded in this build";
+}

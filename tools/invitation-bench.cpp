@@ -1,0 +1,207 @@
+// Frame-time benchmark: renders each scene of the show many times at a fixed
+// show time on the real 1024 by 768 OpenGL mode and compares it with an
+// empty frame (clear and swap only) measured in the same run.
+//
+//   invitation-bench [--frames N] [--json]
+
+#include "engine/application.h"
+#include "show/show.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const Clock::time_point processStart = Clock::now();
+
+struct Scene {
+    std::string name;
+    int showTime;
+    int page;           // reader scenes: the page shown (0..3)
+    int pageTime;       // hundredths since the page began to enter
+    int leavingTime;    // hundredths since it began to leave; -1 when not leaving
+};
+
+struct Result {
+    std::string name;
+    double medianMs;
+    double p95Ms;
+};
+
+double percentile(std::vector<double> samples, double fraction)
+{
+    std::sort(samples.begin(), samples.end());
+    const std::size_t index = std::min(samples.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(samples.size())));
+    return samples[index];
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void setScene(const Scene& scene)
+{
+    theApplication->showTime = scene.showTime;
+    resetReader();
+    if (scene.page < 0)
+        return;
+    pageIndex = scene.page;
+    pageStart = scene.showTime - scene.pageTime;
+    if (scene.leavingTime >= 0) {
+        leaveRequested = true;
+        leaveStart = scene.pageTime - scene.leavingTime;
+    }
+}
+
+Result measure(const std::string& name, int frames, void (*frame)(const Scene&), const Scene& scene)
+{
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(frames));
+    // A few frames first so that glyphs, textures and caches are warm.
+    for (int i = 0; i < std::min(frames, 5); ++i)
+        frame(scene);
+    for (int i = 0; i < frames; ++i) {
+        const Clock::time_point start = Clock::now();
+        frame(scene);
+        times.push_back(msSince(start));
+    }
+    return {name, percentile(times, 0.5), percentile(times, 0.95)};
+}
+
+void emptyFrame(const Scene&)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapBuffers();
+    glFinish();
+}
+
+void showFrame(const Scene& scene)
+{
+    setScene(scene);
+    onUpdate();
+    onDraw();
+    SDL_GL_SwapBuffers();
+    glFinish();
+}
+
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s [--frames N] [--json]\n", program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 200;
+    bool json = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+            if (frames <= 0)
+                return usage(argv[0]);
+        } else {
+            return usage(argv[0]);
+        }
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    for (const GlAttributeRequest& request : glAttributeRequests(24, 0))
+        SDL_GL_SetAttribute(request.attribute, request.value);
+    if (SDL_SetVideoMode(1024, 768, 24, SDL_OPENGL | SDL_FULLSCREEN) == nullptr) {
+        std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
+        return 1;
+    }
+    // The show's own set-up, as the program runs it; its console lines would
+    // only get in the way of the figures.
+    std::fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+        dup2(devNull, STDOUT_FILENO);
+        close(devNull);
+    }
+    theApplication->onInit = onInit;
+    theApplication->initGL();
+    const double startupMs = msSince(processStart);
+    std::fflush(stdout);
+    if (savedStdout >= 0) {
+        dup2(savedStdout, STDOUT_FILENO);
+        close(savedStdout);
+    }
+
+    const std::vector<Scene> scenes = {
+        {"intro 450", 450, -1, 0, -1},
+        {"intro 1250", 1250, -1, 0, -1},
+        {"intro 2950", 2950, -1, 0, -1},
+        {"intro 3500", 3500, -1, 0, -1},
+        {"intro 4000", 4000, -1, 0, -1},
+        {"intro 4700", 4700, -1, 0, -1},
+        {"page 1 at rest", 9000, 0, 1000, -1},
+        {"page 2 at rest", 9000, 1, 1000, -1},
+        {"page 3 at rest", 9000, 2, 1000, -1},
+        {"page 4 at rest", 9000, 3, 1000, -1},
+        {"page 3 sliding in", 9000, 2, 300, -1},
+        {"page 1 leaving", 9000, 0, 1000, 128},
+    };
+
+    const Result empty = measure("empty frame", frames, emptyFrame, scenes.front());
+    std::vector<Result> results;
+    for (const Scene& scene : scenes)
+        results.push_back(measure(scene.name, frames, showFrame, scene));
+
+    onShutdown();
+    const long peakKb = peakResidentKb();
+    const double emptyFps = 1000.0 / empty.medianMs;
+
+    if (json) {
+        std::printf("{\"empty_fps\": %.1f, \"startup_ms\": %.1f, \"peak_rss_kb\": %ld, \"scenes\": [", emptyFps,
+                    startupMs, peakKb);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const Result& r = results[i];
+            std::printf("%s{\"name\": \"%s\", \"median_ms\": %.3f, \"p95_ms\": %.3f, \"fps\": %.1f, "
+                        "\"ratio_to_empty\": %.2f}",
+                        i == 0 ? "" : ", ", r.name.c_str(), r.medianMs, r.p95Ms, 1000.0 / r.medianMs,
+                        r.medianMs / empty.medianMs);
+        }
+        std::printf("]}\n");
+    } else {
+        std::printf("startup %.1f ms, peak resident %ld kB, %d frames a scene\n", startupMs, peakKb, frames);
+        std::printf("%-20s %9s %9s %8s %8s\n", "scene", "median", "p95", "fps", "ratio");
+        std::printf("%-20s %7.2fms %7.2fms %8.1f %8.2f\n", empty.name.c_str(), empty.medianMs, empty.p95Ms, emptyFps, 1.0);
+        for (const Result& r : results) {
+            std::printf("%-20s %7.2fms %7.2fms %8.1f %8.2f\n", r.name.c_str(), r.medianMs, r.p95Ms,
+                        1000.0 / r.medianMs, r.medianMs / empty.medianMs);
+        }
+    }
+    SDL_Quit();
+    return 0;
+}
