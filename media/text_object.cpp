@@ -20,7 +20,9 @@ struct OneCharacter {
 
 }  // namespace
 
-TextObject::TextObject(const char* fontPath)
+bool TextObject::batchGlyphs = true;
+
+TextObject::TextObject(const char* fontPath) : fontFile(fontPath != nullptr ? fontPath : "")
 {
     try {
         font = std::make_unique<FTGLPolygonFont>(fontPath != nullptr ? fontPath : "");
@@ -42,8 +44,12 @@ void TextObject::setFaceSize(std::int32_t size)
         return;
     // A failed size change leaves FTGL without a glyph table, and its next
     // draw or measure would dereference it.
-    if (size < 1 || !font->FaceSize(static_cast<unsigned>(size), 72))
+    if (size < 1 || !font->FaceSize(static_cast<unsigned>(size), 72)) {
+        meshes.reset();
         font.reset();
+        return;
+    }
+    meshes.reset();
 }
 
 void TextObject::setText(std::string newText)
@@ -65,11 +71,46 @@ void TextObject::render(std::int32_t alignment)
         glTranslatef(alignment == kAlignCentred ? -extent * 0.5f : -extent, 0.0f, 0.0f);
     }
 
+    const bool batched = batchGlyphs && meshesReady();
+    if (batched)
+        drawBatched();
     for (const char byte : text) {
         const auto character = static_cast<unsigned char>(byte);
-        drawGlyph(character);
+        if (!batched)
+            drawGlyph(character);
         glTranslatef(glyphAdvance(character) + letterSpacing, 0.0f, 0.0f);
     }
+}
+
+bool TextObject::meshesReady()
+{
+    if (!meshes)
+        meshes = std::make_unique<GlyphMeshes>(fontFile.c_str(), static_cast<unsigned>(faceSize));
+    return meshes->ok();
+}
+
+void TextObject::drawBatched()
+{
+    lineVertices.clear();
+    float x = 0.0f;
+    for (const char byte : text) {
+        const auto character = static_cast<unsigned char>(byte);
+        if (character != 0) {
+            const std::vector<float>& glyph = meshes->triangles(character);
+            for (std::size_t i = 0; i + 1 < glyph.size(); i += 2) {
+                lineVertices.push_back(glyph[i] + x);
+                lineVertices.push_back(glyph[i + 1]);
+            }
+        }
+        x += glyphAdvance(character) + letterSpacing;
+    }
+    if (lineVertices.empty())
+        return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, lineVertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices.size() / 2));
+    glPopClientAttrib();
 }
 
 float TextObject::textAdvance() const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "media/glyph_mesh.h"
+
 #include <FTGL/ftgl.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Values of render()'s alignment; every other value also means left.
 constexpr std::int32_t kAlignLeft = 0;
@@ -45,6 +48,12 @@ public:
     float letterSpacing = 0.0f;
     std::unique_ptr<FTGLPolygonFont> font;  // null when the font did not load
 
+    // Whether render() sends each line as one batch of triangles (the
+    // default) or draws glyph by glyph through the font's display lists.
+    // Both give the same picture; the batch is many times faster on a
+    // software renderer, where every small draw has a fixed cost.
+    static bool batchGlyphs;
+
 private:
     // Whole-text advance, kerning included.
     float textAdvance() const;
@@ -53,4 +62,14 @@ private:
     // matrix where it was. The only place that sends glyph geometry to
     // OpenGL; render() keeps to the layout.
     void drawGlyph(unsigned char character);
+    // Draws the whole text in one batch at the current origin, each glyph
+    // where the per-glyph steps would put it; the matrix is not moved.
+    void drawBatched();
+
+    // Whether the batch can be drawn; makes the glyph meshes on first use.
+    bool meshesReady();
+
+    std::string fontFile;
+    std::unique_ptr<GlyphMeshes> meshes;  // made on the first batched draw
+    std::vector<float> lineVertices;
 };

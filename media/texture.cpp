@@ -22,8 +22,8 @@ using StreamPtr = std::unique_ptr<SDL_RWops, StreamCloser>;
 
 constexpr GLuint kNoTexture = ~0u;
 
-// Keeps the doubling below inside an int.
-constexpr int kMaxPictureSide = 1 << 30;
+// The largest side the blit's rectangle can hold.
+constexpr int kMaxPictureSide = 0xFFFF;
 
 int powerOfTwoAtLeast(int side)
 {
@@ -112,6 +112,15 @@ bool isCompleteTga(const unsigned char* data, std::size_t size)
     }
 }
 
+// Of the formats that announce themselves, only BMP and PNG are offered to
+// their decoders: in this SDL_image the GIF and XCF decoders can loop
+// forever on a damaged file, and the PCX one asks for absurd amounts of
+// memory. The show's own pictures are TGA files and never get here.
+bool announcesTrustedFormat(SDL_RWops* stream)
+{
+    return IMG_isBMP(stream) || IMG_isPNG(stream);
+}
+
 }  // namespace
 
 Texture::Texture() : texCoords{0.0f, 0.0f, 0.0f, 0.0f}, width(-1), height(-1), textureId(kNoTexture)
@@ -197,7 +206,8 @@ bool Texture::loadFromResource(const char* name)
         StreamPtr stream(SDL_RWFromConstMem(bytes.data, static_cast<int>(bytes.size)));
         if (!stream)
             return false;
-        picture.reset(IMG_Load_RW(stream.get(), 0));
+        if (announcesTrustedFormat(stream.get()))
+            picture.reset(IMG_Load_RW(stream.get(), 0));
         if (!picture && isCompleteTga(bytes.data, bytes.size)) {
             // TGA has no signature, so only an explicit request decodes it.
             SDL_RWseek(stream.get(), 0, RW_SEEK_SET);

@@ -30,12 +30,13 @@ public:
     // and leaves it bound. Fills coords with (0, 0, width share, height
     // share) and sets width and height first, so these stay filled in when
     // the memory for the texture image cannot be had and false comes back.
+    // A picture with a side over 65535 is refused before anything changes.
     // Loading again replaces the texture made before.
     bool uploadSurface(SDL_Surface* picture, float coords[4]);
 
-    // Decodes the embedded resource of that name: first as any format that
-    // announces itself, then as TGA. Damaged or missing data gives false and
-    // leaves the texture as it was.
+    // Decodes the embedded resource of that name: first as a BMP or PNG
+    // picture, formats that announce themselves, then as TGA. Missing,
+    // damaged or other data gives false and leaves the texture as it was.
     bool loadFromResource(const char* name);
 
     float texCoords[4];

@@ -13,9 +13,9 @@ build_packages=(
   libegl-dev libegl-mesa0 libx11-dev libpng-dev
 )
 test_packages=(
-  googletest libgtest-dev
+  googletest libgtest-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick
-  openmpt123 xmp
+  openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
 )
 

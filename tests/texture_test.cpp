@@ -369,6 +369,13 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
     auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
     };
+    // Other self-announcing formats are refused outright: this GIF decodes
+    // to a made-up picture, and the decoder of this XCF never returns.
+    const std::vector<std::uint8_t> gifCutShort = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
+                                                   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0, 2};
+    const std::vector<std::uint8_t> xcfDamaged = {'g',  'i',  'm',  'p',  ' ',  'x',  'c',  'f',  ' ',
+                                                  'f',  'i',  'l',  'e',  0xA8, 0xE8, 0x44, 0xB4, 0x97,
+                                                  0x03, 0xF1, 0x00, 0x3B, 0x03, 0xD7, 0xC0, 0xA8, 0x14};
     std::vector<std::uint8_t> garbage(200);
     for (std::size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<std::uint8_t>(i * 151 + 7);
@@ -392,6 +399,8 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         {"an unknown image type", with(good, 2, 4)},
         {"run-length data cut short", cut(goodRunLength, goodRunLength.size() - 1)},
         {"bytes that are no picture", garbage},
+        {"a GIF cut short", gifCutShort},
+        {"a damaged XCF", xcfDamaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

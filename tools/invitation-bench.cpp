@@ -2,9 +2,13 @@
 // show time on the real 1024 by 768 OpenGL mode and compares it with an
 // empty frame (clear and swap only) measured in the same run.
 //
-//   invitation-bench [--frames N] [--json]
+//   invitation-bench [--frames N] [--json] [--glyph-by-glyph]
+//
+// --glyph-by-glyph draws text through the font's per-glyph display lists
+// instead of one batch per line, to compare the two.
 
 #include "engine/application.h"
+#include "media/text_object.h"
 #include "show/show.h"
 
 #include <GL/gl.h>
@@ -108,7 +112,7 @@ long peakResidentKb()
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--frames N] [--json]\n", program);
+    std::fprintf(stderr, "usage: %s [--frames N] [--json] [--glyph-by-glyph]\n", program);
     return 2;
 }
 
@@ -121,6 +125,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (std::strcmp(argv[i], "--glyph-by-glyph") == 0) {
+            TextObject::batchGlyphs = false;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
             if (frames <= 0)

@@ -127,7 +127,9 @@ inline double conifer(double x, double y, double baseX, double baseY, double hei
   double tier = t * tiers + unitFromHash(seed * 7u + 3u);
   double whole = std::floor(tier);
   double frac = tier - whole;
-  uint32_t tierSeed = hash32(seed ^ (static_cast<uint32_t>(whole) * 2u + (dx < 0 ? 1u : 0u)) * 0x9e3779b9u);
+  // Just below the base the tier is -1; going through a signed integer keeps
+  // its wrap-around well defined (and the pictures as they always were).
+  uint32_t tierSeed = hash32(seed ^ (static_cast<uint32_t>(static_cast<int64_t>(whole)) * 2u + (dx < 0 ? 1u : 0u)) * 0x9e3779b9u);
   double reach = 0.55 + 0.55 * unitFromHash(tierSeed);
   double jag = reach * (0.45 + 0.55 * frac * frac);
   double ragged = 0.26 * noise(x * 0.3, y * 0.3, seed) + 0.2 * noise(x * 1.1, y * 1.1, seed + 1);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <FTGL/ftgl.h>
+
+#include <unordered_map>
+#include <vector>
+
+// The filled outline of each glyph of a polygon font as plain triangles
+// (x, y pairs in the font's units, the glyph's origin at 0), so that a whole
+// line of text can go to OpenGL in one draw instead of one small draw per
+// piece of every glyph. The triangles are the font library's own: a second
+// copy of the font, drawing without display lists, is captured through
+// OpenGL's feedback mode, so the picture stays exactly the same.
+class GlyphMeshes {
+public:
+    // False from ok() when the font file does not load here either.
+    GlyphMeshes(const char* fontPath, unsigned faceSize);
+    bool ok() const { return loaded; }
+
+    // Captured on first use; needs the OpenGL context. An empty vector for a
+    // glyph that draws nothing.
+    const std::vector<float>& triangles(unsigned codePoint);
+
+private:
+    std::vector<float> capture(unsigned codePoint);
+
+    FTGLPolygonFont font;
+    bool loaded = false;
+    std::unordered_map<unsigned, std::vector<float>> cache;
+};
