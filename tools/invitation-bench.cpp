@@ -2,10 +2,11 @@
 // show time on the real 1024 by 768 OpenGL mode and compares it with an
 // empty frame (clear and swap only) measured in the same run.
 //
-//   invitation-bench [--frames N] [--json] [--glyph-by-glyph]
+//   invitation-bench [--frames N] [--json] [--glyph-by-glyph] [--scene NAME]
 //
 // --glyph-by-glyph draws text through the font's per-glyph display lists
-// instead of one batch per line, to compare the two.
+// instead of one batch per line, to compare the two. --scene measures only
+// the scenes whose name contains NAME (for profiling one of them).
 
 #include "engine/application.h"
 #include "media/text_object.h"
@@ -112,7 +113,7 @@ long peakResidentKb()
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--frames N] [--json] [--glyph-by-glyph]\n", program);
+    std::fprintf(stderr, "usage: %s [--frames N] [--json] [--glyph-by-glyph] [--scene NAME]\n", program);
     return 2;
 }
 
@@ -122,9 +123,12 @@ int main(int argc, char** argv)
 {
     int frames = 200;
     bool json = false;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+            only = argv[++i];
         } else if (std::strcmp(argv[i], "--glyph-by-glyph") == 0) {
             TextObject::batchGlyphs = false;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -181,8 +185,11 @@ int main(int argc, char** argv)
 
     const Result empty = measure("empty frame", frames, emptyFrame, scenes.front());
     std::vector<Result> results;
-    for (const Scene& scene : scenes)
+    for (const Scene& scene : scenes) {
+        if (scene.name.find(only) == std::string::npos)
+            continue;
         results.push_back(measure(scene.name, frames, showFrame, scene));
+    }
 
     onShutdown();
     const long peakKb = peakResidentKb();
