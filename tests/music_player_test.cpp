@@ -2,6 +2,7 @@
 
 #include "platform/resources.h"
 #include "platform/sound_system.h"
+#include "tests/support/sine_module.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,74 +20,11 @@
 
 namespace {
 
-// A one-pattern XM whose only instrument is a looped 16-bit sine, 103
-// periods in 1000 samples, struck at C-4 (8363 Hz) on the first row: an
-// 861 Hz tone, the centre of spectrum band 20 at 44.1 kHz.
+// 103 periods in 1000 samples, struck at C-4 (8363 Hz): an 861 Hz tone, the
+// centre of spectrum band 20 at 44.1 kHz.
 std::vector<unsigned char> makeToneModule()
 {
-    constexpr int kLength = 1000;
-    constexpr int kCycles = 103;
-    std::vector<unsigned char> xm;
-    auto u8 = [&](unsigned value) { xm.push_back(static_cast<unsigned char>(value)); };
-    auto u16 = [&](unsigned value) {
-        u8(value & 0xff);
-        u8((value >> 8) & 0xff);
-    };
-    auto u32 = [&](unsigned value) {
-        u16(value & 0xffff);
-        u16(value >> 16);
-    };
-    auto text = [&](const char* value, std::size_t width) {
-        const std::size_t length = std::strlen(value);
-        for (std::size_t i = 0; i < width; ++i)
-            u8(i < length ? static_cast<unsigned char>(value[i]) : 0);
-    };
-    auto zeros = [&](std::size_t count) { xm.insert(xm.end(), count, 0); };
-
-    text("Extended Module: ", 17);
-    text("tone", 20);
-    u8(0x1a);
-    text("", 20);
-    u16(0x0104);
-    u32(276);
-    for (unsigned field : {1, 0, 2, 1, 1, 1, 6, 125})  // length, restart, channels, patterns,
-        u16(field);                                     // instruments, linear, speed, tempo
-    zeros(256);
-
-    const int rows = 64;
-    std::vector<unsigned char> packed = {0x83, 49, 1, 0x80};
-    for (int row = 1; row < rows; ++row)
-        packed.insert(packed.end(), {0x80, 0x80});
-    u32(9);
-    u8(0);
-    u16(rows);
-    u16(static_cast<unsigned>(packed.size()));
-    xm.insert(xm.end(), packed.begin(), packed.end());
-
-    const std::size_t instrumentStart = xm.size();
-    u32(263);
-    text("sine", 22);
-    u8(0);
-    u16(1);
-    u32(40);
-    zeros(96 + 48 + 48 + 14 + 2);
-    zeros(263 - (xm.size() - instrumentStart));
-
-    u32(2 * kLength);
-    u32(0);
-    u32(2 * kLength);
-    for (unsigned field : {64, 0, 0x11, 128, 0, 0})  // volume, fine tune, 16-bit loop, pan,
-        u8(field);                                    // relative note, reserved
-    text("sine", 22);
-
-    const double pi = std::acos(-1.0);
-    std::int16_t previous = 0;
-    for (int i = 0; i < kLength; ++i) {
-        const auto value = static_cast<std::int16_t>(std::lround(32000.0 * std::sin(2.0 * pi * kCycles * i / kLength)));
-        u16(static_cast<std::uint16_t>(value - previous));
-        previous = value;
-    }
-    return xm;
+    return makeSineModule(1000, 103);
 }
 
 constexpr int kToneBand = 20;
