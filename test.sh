@@ -12,5 +12,10 @@ cmake --build build -j"$(nproc)"
 source scripts/test-display.sh
 start_test_display
 
-cd build
-ctest --output-on-failure -j2 "$@"
+(cd build && ctest --output-on-failure -j2 "$@")
+
+# The whole suite once more under AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer; any report fails the run. INVITATION_QUICK=1 skips it.
+if [[ -z "${INVITATION_QUICK:-}" ]]; then
+  scripts/sanitize.sh "$@"
+fi
