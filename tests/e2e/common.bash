@@ -35,8 +35,10 @@ start_show() {
 # Waits (bounded) until the show's window exists.
 wait_for_window() {
   for _ in $(seq 300); do
-    # By process, not by title: another copy of the show may be open.
-    if window_id=$(xdotool search --pid "$show_pid" --name "Duska Tarnik 3 Invitation!" 2>/dev/null | head -n1) && [[ -n "$window_id" ]]; then
+    # This process's own window: another copy of the show may still be open,
+    # or closing. Without --all, xdotool takes windows matching any one of
+    # the conditions.
+    if window_id=$(xdotool search --all --pid "$show_pid" --name "Duska Tarnik 3 Invitation!" 2>/dev/null | head -n1) && [[ -n "$window_id" ]]; then
       return 0
     fi
     kill -0 "$show_pid" 2>/dev/null || return 1
