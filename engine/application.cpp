@@ -89,7 +89,7 @@ std::vector<GlAttributeRequest> glAttributeRequests(int bitsPerPixel, int multis
 
 void Application::run()
 {
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0 || !displayIsVisible()) {
         logPrintf("Couldn't initialize SDL: %s\n", SDL_GetError());
         terminate();
     }

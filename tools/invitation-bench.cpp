@@ -10,6 +10,7 @@
 
 #include "engine/application.h"
 #include "media/text_object.h"
+#include "platform/display.h"
 #include "show/show.h"
 
 #include <GL/gl.h>
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
         }
     }
 
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0 || !displayIsVisible()) {
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }

@@ -12,17 +12,21 @@ expect_clean_end() {
   return 0
 }
 
-# No X server to talk to. Left to itself the windowing library would fall
-# back to drawing off screen, so it is held to X as on a desktop.
-start_show env -u DISPLAY SDL_VIDEODRIVER=x11 "$build_dir/invitation"
-expect_clean_end "no DISPLAY"
-expect_in_order "$show_out" "Couldn't initialize SDL: " "Application terminating..."
-grep -q "Screen BPP" "$show_out" && fail "no DISPLAY: a mode was reported"
+# No X server to talk to, and one that does not answer: the windowing
+# library would fall back to drawing off screen, where nobody sees the show.
+# Both with the library's own choice of driver and with X asked for by name.
+for driver in "" x11; do
+  if [[ -n "$driver" ]]; then choice=(SDL_VIDEODRIVER="$driver"); else choice=(-u SDL_VIDEODRIVER); fi
+  start_show env -u DISPLAY "${choice[@]}" "$build_dir/invitation"
+  expect_clean_end "no DISPLAY (driver '$driver')"
+  expect_in_order "$show_out" "Couldn't initialize SDL: " "Application terminating..."
+  grep -q "Screen BPP" "$show_out" && fail "no DISPLAY (driver '$driver'): a mode was reported"
 
-# A display that does not answer.
-start_show env DISPLAY=:4321 SDL_VIDEODRIVER=x11 "$build_dir/invitation"
-expect_clean_end "dead DISPLAY"
-expect_in_order "$show_out" "Couldn't initialize SDL: " "Application terminating..."
+  start_show env "${choice[@]}" DISPLAY=:4321 "$build_dir/invitation"
+  expect_clean_end "dead DISPLAY (driver '$driver')"
+  expect_in_order "$show_out" "Couldn't initialize SDL: " "Application terminating..."
+  grep -q "Screen BPP" "$show_out" && fail "dead DISPLAY (driver '$driver'): a mode was reported"
+done
 
 # A video driver without OpenGL.
 start_show env SDL_VIDEODRIVER=dummy "$build_dir/invitation"
