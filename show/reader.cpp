@@ -87,6 +87,11 @@ void drawReader()
     const int now = theApplication->showTime;
     drawPictureFade(kReaderStart, -1, kBackdropFade, *backdropTexture, now);
     drawSpectrumBars(kReaderStart, now);
+    // Hands the backdrop and the bars to the renderer now: a software
+    // renderer then fills them in on its own threads while the page's many
+    // small glyph triangles are still being set up. Nothing on the screen
+    // changes.
+    glFlush();
 
     if (!leaveRequested) {
         spaceArmed = true;
