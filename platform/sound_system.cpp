@@ -289,15 +289,10 @@ void soundFreeModule(SoundModule* module)
 {
     if (module == nullptr)
         return;
-    SoundState& s = state();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (s.playing == module)
-            s.playing = nullptr;
-    }
+    soundStopModule(module);
     // Out of the output's reach now, so it can go without holding the lock.
     std::unique_ptr<SoundModule> owned(module);
-    --s.loadedModules;
+    --state().loadedModules;
 }
 
 int soundLoadedModuleCount()
