@@ -16,6 +16,7 @@
 #include "music/score.h"
 #include "music/synth.h"
 #include "music/xm.h"
+#include "write_file.h"
 
 namespace {
 
@@ -206,14 +207,6 @@ xm::Module composeModule() {
   std::size_t extra = spare / 2;
   module.instruments[kCrash - 1] = buildInstrument(designOf(kCrash), extra / 2, extra - extra / 2);
   return module;
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
 }
 
 }  // namespace

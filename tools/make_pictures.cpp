@@ -18,6 +18,7 @@
 #include "pictures/grill.h"
 #include "pictures/moth.h"
 #include "pictures/night_treeline.h"
+#include "write_file.h"
 #include "pictures/tga.h"
 
 namespace {
@@ -51,14 +52,6 @@ const Job kJobs[] = {
        return encodeColourTga(pic.bgr, pic.width, pic.height, {j.name, j.description});
      }},
 };
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
-}
 
 }  // namespace
 
