@@ -2,8 +2,28 @@
 
 build_dir=$(cd "${build_dir:-.}" && pwd)
 work_dir=$(mktemp -d)
-trap 'kill "$show_pid" 2>/dev/null; rm -rf "$work_dir"' EXIT
 show_pid=""
+# Other processes a test starts, ended with it.
+extra_pids=()
+own_display=false
+
+on_exit() {
+  kill "$show_pid" "${extra_pids[@]}" 2>/dev/null
+  rm -rf "$work_dir"
+  if $own_display; then stop_test_display; fi
+}
+trap on_exit EXIT
+
+# use_own_display: a virtual X display for this test alone, for tests that
+# read the whole screen back or move the focus, where another test's window
+# would get in the way. It is stopped when the test ends.
+use_own_display() {
+  source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/test-display.sh"
+  unset DISPLAY
+  start_test_display
+  own_display=true
+  trap on_exit EXIT
+}
 show_status=""
 show_out=""
 show_err=""

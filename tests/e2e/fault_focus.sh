@@ -5,12 +5,7 @@ set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
 # A display of its own: another test's window could take the focus too.
-source "$(dirname "$0")/../../scripts/test-display.sh"
-unset DISPLAY
-start_test_display
-
-other_pid=""
-trap 'kill "$show_pid" "$other_pid" 2>/dev/null; rm -rf "$work_dir"; stop_test_display' EXIT
+use_own_display
 
 start_show "$build_dir/invitation"
 wait_for_window || fail "no window appeared"
@@ -18,7 +13,7 @@ sleep 1
 
 # Any other client's window will do to take the focus.
 xmessage -name focus-thief -title focus-thief "elsewhere" &
-other_pid=$!
+extra_pids+=($!)
 other_id=""
 for _ in $(seq 100); do
   other_id=$(xdotool search --name focus-thief 2>/dev/null | head -n1) && [[ -n "$other_id" ]] && break

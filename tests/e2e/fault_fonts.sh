@@ -7,10 +7,7 @@ build_dir=$1
 source "$(dirname "$0")/common.bash"
 # A display of its own: other tests' windows would otherwise cover the
 # screen this test reads back.
-source "$(dirname "$0")/../../scripts/test-display.sh"
-unset DISPLAY
-start_test_display
-trap 'kill "$show_pid" 2>/dev/null; rm -rf "$work_dir"; stop_test_display' EXIT
+use_own_display
 
 # Share of the screen that is bright in blue: only white text is (the
 # backdrop and the bars carry little blue).

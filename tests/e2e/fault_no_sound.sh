@@ -6,10 +6,7 @@ build_dir=$1
 source "$(dirname "$0")/common.bash"
 # A display of its own: other tests' windows would otherwise cover the
 # screen this test reads back.
-source "$(dirname "$0")/../../scripts/test-display.sh"
-unset DISPLAY
-start_test_display
-trap 'kill "$show_pid" 2>/dev/null; rm -rf "$work_dir"; stop_test_display' EXIT
+use_own_display
 
 # Mean brightness of the screen, 0 to 1.
 screen_mean() {
