@@ -1,6 +1,9 @@
 // Frame-time benchmark: renders each scene of the show many times at a fixed
 // show time on the real 1024 by 768 OpenGL mode and compares it with an
-// empty frame (clear and swap only) measured in the same run.
+// empty frame (clear and swap only) measured in the same run: one empty frame
+// after each frame of a scene, so that a scene and the empty frames it is
+// compared with see the machine alike. On a shared machine the speed drifts
+// over a run by more than some effects cost.
 //
 //   invitation-bench [--frames N] [--json] [--glyph-by-glyph] [--scene NAME]
 //
@@ -45,6 +48,7 @@ struct Result {
     std::string name;
     double medianMs;
     double p95Ms;
+    double emptyMedianMs;  // of the empty frames between this scene's frames
 };
 
 double percentile(std::vector<double> samples, double fraction)
@@ -73,27 +77,46 @@ void setScene(const Scene& scene)
     }
 }
 
-Result measure(const std::string& name, int frames, void (*frame)(const Scene&), const Scene& scene)
-{
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(frames));
-    // A few frames first so that glyphs, textures and caches are warm.
-    for (int i = 0; i < std::min(frames, 5); ++i)
-        frame(scene);
-    for (int i = 0; i < frames; ++i) {
-        const Clock::time_point start = Clock::now();
-        frame(scene);
-        times.push_back(msSince(start));
-    }
-    return {name, percentile(times, 0.5), percentile(times, 0.95)};
-}
-
-void emptyFrame(const Scene&)
+void emptyFrame()
 {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapBuffers();
     glFinish();
+}
+
+double timeFrame(void (*frame)(const Scene&), const Scene& scene)
+{
+    const Clock::time_point start = Clock::now();
+    frame(scene);
+    return msSince(start);
+}
+
+double timeEmptyFrame()
+{
+    const Clock::time_point start = Clock::now();
+    emptyFrame();
+    return msSince(start);
+}
+
+// Adds the empty frames' times to allEmpty.
+Result measure(const Scene& scene, int frames, void (*frame)(const Scene&), std::vector<double>& allEmpty)
+{
+    std::vector<double> times;
+    std::vector<double> empty;
+    times.reserve(static_cast<std::size_t>(frames));
+    empty.reserve(static_cast<std::size_t>(frames));
+    // A few frames first so that glyphs, textures and caches are warm.
+    for (int i = 0; i < std::min(frames, 5); ++i) {
+        frame(scene);
+        emptyFrame();
+    }
+    for (int i = 0; i < frames; ++i) {
+        times.push_back(timeFrame(frame, scene));
+        empty.push_back(timeEmptyFrame());
+    }
+    allEmpty.insert(allEmpty.end(), empty.begin(), empty.end());
+    return {scene.name, percentile(times, 0.5), percentile(times, 0.95), percentile(empty, 0.5)};
 }
 
 void showFrame(const Scene& scene)
@@ -184,13 +207,18 @@ int main(int argc, char** argv)
         {"page 1 leaving", 9000, 0, 1000, 128},
     };
 
-    const Result empty = measure("empty frame", frames, emptyFrame, scenes.front());
+    std::vector<double> allEmpty;
     std::vector<Result> results;
     for (const Scene& scene : scenes) {
         if (scene.name.find(only) == std::string::npos)
             continue;
-        results.push_back(measure(scene.name, frames, showFrame, scene));
+        results.push_back(measure(scene, frames, showFrame, allEmpty));
     }
+    if (allEmpty.empty()) {
+        for (int i = 0; i < frames; ++i)
+            allEmpty.push_back(timeEmptyFrame());
+    }
+    const Result empty = {"empty frame", percentile(allEmpty, 0.5), percentile(allEmpty, 0.95), 0.0};
 
     onShutdown();
     const long peakKb = peakResidentKb();
@@ -204,7 +232,7 @@ int main(int argc, char** argv)
             std::printf("%s{\"name\": \"%s\", \"median_ms\": %.3f, \"p95_ms\": %.3f, \"fps\": %.1f, "
                         "\"ratio_to_empty\": %.2f}",
                         i == 0 ? "" : ", ", r.name.c_str(), r.medianMs, r.p95Ms, 1000.0 / r.medianMs,
-                        r.medianMs / empty.medianMs);
+                        r.medianMs / r.emptyMedianMs);
         }
         std::printf("]}\n");
     } else {
@@ -213,7 +241,7 @@ int main(int argc, char** argv)
         std::printf("%-20s %7.2fms %7.2fms %8.1f %8.2f\n", empty.name.c_str(), empty.medianMs, empty.p95Ms, emptyFps, 1.0);
         for (const Result& r : results) {
             std::printf("%-20s %7.2fms %7.2fms %8.1f %8.2f\n", r.name.c_str(), r.medianMs, r.p95Ms,
-                        1000.0 / r.medianMs, r.medianMs / empty.medianMs);
+                        1000.0 / r.medianMs, r.medianMs / r.emptyMedianMs);
         }
     }
     SDL_Quit();
