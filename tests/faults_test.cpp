@@ -9,6 +9,7 @@
 #include "show/show.h"
 #include "show/spectrum_bars.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_fixture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -79,12 +80,7 @@ protected:
     {
         // A device that takes the sound and plays it nowhere: the music
         // path runs as on a machine with a sound card.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        testing::internal::CaptureStdout();
-        theApplication->onInit = onInit;
-        theApplication->initGL();
-        theApplication->onInit = nullptr;
-        testing::internal::GetCapturedStdout();
+        loadShow("dummy");
     }
 
     static void stopShow()

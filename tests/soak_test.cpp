@@ -12,6 +12,7 @@
 #include "show/show.h"
 #include "show/spectrum_bars.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/show_fixture.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -69,12 +70,7 @@ protected:
         GlTest::SetUp();
         // Music on a device that plays it nowhere: the mixer, the spectrum
         // and their thread run for the whole soak as on a real machine.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        testing::internal::CaptureStdout();
-        theApplication->onInit = onInit;
-        theApplication->initGL();
-        theApplication->onInit = nullptr;
-        testing::internal::GetCapturedStdout();
+        loadShow("dummy");
     }
 
     void TearDown() override

@@ -8,6 +8,16 @@
 
 #include <cstdlib>
 
+void loadShow(const char* audioDriver)
+{
+    setenv("SDL_AUDIODRIVER", audioDriver, 1);
+    testing::internal::CaptureStdout();
+    theApplication->onInit = onInit;
+    theApplication->initGL();
+    theApplication->onInit = nullptr;
+    testing::internal::GetCapturedStdout();
+}
+
 void ShowTest::SetUpTestSuite()
 {
     ASSERT_TRUE(openTestWindow());
@@ -16,12 +26,7 @@ void ShowTest::SetUpTestSuite()
         return;
     loaded = true;
     // No such driver: the music cannot start and the show runs silent.
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    testing::internal::CaptureStdout();
-    theApplication->onInit = onInit;
-    theApplication->initGL();
-    theApplication->onInit = nullptr;
-    testing::internal::GetCapturedStdout();
+    loadShow("no-such-driver");
 }
 
 void ShowTest::SetUp()

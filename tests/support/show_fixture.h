@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+// Runs the engine's OpenGL set-up with the show's onInit, as the program
+// does, with the sound on the given SDL audio driver ("dummy" plays nowhere,
+// an unknown name leaves the show silent). The show's console lines are
+// swallowed.
+void loadShow(const char* audioDriver);
+
 // The whole show, loaded once per test process as the program loads it (real
 // pictures, fonts and module), on the test display. The sound output is
 // switched off so the spectrum bars stay still unless a test moves them.
