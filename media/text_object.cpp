@@ -71,14 +71,19 @@ void TextObject::render(std::int32_t alignment)
         glTranslatef(alignment == kAlignCentred ? -extent * 0.5f : -extent, 0.0f, 0.0f);
     }
 
+    // Each letter's step, asked of the font once and used both to place the
+    // batch's glyphs and to step the matrix.
+    steps.clear();
+    for (const char byte : text)
+        steps.push_back(glyphAdvance(static_cast<unsigned char>(byte)) + letterSpacing);
+
     const bool batched = batchGlyphs && meshesReady();
     if (batched)
         drawBatched();
-    for (const char byte : text) {
-        const auto character = static_cast<unsigned char>(byte);
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (!batched)
-            drawGlyph(character);
-        glTranslatef(glyphAdvance(character) + letterSpacing, 0.0f, 0.0f);
+            drawGlyph(static_cast<unsigned char>(text[i]));
+        glTranslatef(steps[i], 0.0f, 0.0f);
     }
 }
 
@@ -93,8 +98,8 @@ void TextObject::drawBatched()
 {
     lineVertices.clear();
     float x = 0.0f;
-    for (const char byte : text) {
-        const auto character = static_cast<unsigned char>(byte);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto character = static_cast<unsigned char>(text[i]);
         if (character != 0) {
             const std::vector<float>& glyph = meshes->triangles(character);
             for (std::size_t i = 0; i + 1 < glyph.size(); i += 2) {
@@ -102,7 +107,7 @@ void TextObject::drawBatched()
                 lineVertices.push_back(glyph[i + 1]);
             }
         }
-        x += glyphAdvance(character) + letterSpacing;
+        x += steps[i];
     }
     if (lineVertices.empty())
         return;

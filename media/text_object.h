@@ -63,7 +63,8 @@ private:
     // OpenGL; render() keeps to the layout.
     void drawGlyph(unsigned char character);
     // Draws the whole text in one batch at the current origin, each glyph
-    // where the per-glyph steps would put it; the matrix is not moved.
+    // where the per-glyph steps would put it; the matrix is not moved. Needs
+    // this render's steps.
     void drawBatched();
 
     // Whether the batch can be drawn; makes the glyph meshes on first use.
@@ -72,4 +73,5 @@ private:
     std::string fontFile;
     std::unique_ptr<GlyphMeshes> meshes;  // made on the first batched draw
     std::vector<float> lineVertices;
+    std::vector<float> steps;  // this render's advance plus spacing per letter
 };
