@@ -77,7 +77,7 @@ void setScene(const Scene& scene)
     }
 }
 
-void emptyFrame()
+void emptyFrame(const Scene&)
 {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -92,13 +92,6 @@ double timeFrame(void (*frame)(const Scene&), const Scene& scene)
     return msSince(start);
 }
 
-double timeEmptyFrame()
-{
-    const Clock::time_point start = Clock::now();
-    emptyFrame();
-    return msSince(start);
-}
-
 // Adds the empty frames' times to allEmpty.
 Result measure(const Scene& scene, int frames, void (*frame)(const Scene&), std::vector<double>& allEmpty)
 {
@@ -109,11 +102,11 @@ Result measure(const Scene& scene, int frames, void (*frame)(const Scene&), std:
     // A few frames first so that glyphs, textures and caches are warm.
     for (int i = 0; i < std::min(frames, 5); ++i) {
         frame(scene);
-        emptyFrame();
+        emptyFrame(scene);
     }
     for (int i = 0; i < frames; ++i) {
         times.push_back(timeFrame(frame, scene));
-        empty.push_back(timeEmptyFrame());
+        empty.push_back(timeFrame(emptyFrame, scene));
     }
     allEmpty.insert(allEmpty.end(), empty.begin(), empty.end());
     return {scene.name, percentile(times, 0.5), percentile(times, 0.95), percentile(empty, 0.5)};
@@ -216,7 +209,7 @@ int main(int argc, char** argv)
     }
     if (allEmpty.empty()) {
         for (int i = 0; i < frames; ++i)
-            allEmpty.push_back(timeEmptyFrame());
+            allEmpty.push_back(timeFrame(emptyFrame, scenes.front()));
     }
     const Result empty = {"empty frame", percentile(allEmpty, 0.5), percentile(allEmpty, 0.95), 0.0};
 
