@@ -10,6 +10,7 @@
 
 #include "image.h"
 #include "maths.h"
+#include "moth_shape.h"
 #include "noise.h"
 
 namespace pictures {
@@ -20,49 +21,6 @@ struct ColourPicture {
 };
 
 namespace moth {
-
-struct Point {
-  double x, y;
-};
-
-// A closed Catmull-Rom curve through the control points, as a polygon.
-inline std::vector<Point> smoothOutline(const std::vector<Point>& ctrl, int perSpan) {
-  std::vector<Point> out;
-  size_t n = ctrl.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Point& p0 = ctrl[(i + n - 1) % n];
-    const Point& p1 = ctrl[i];
-    const Point& p2 = ctrl[(i + 1) % n];
-    const Point& p3 = ctrl[(i + 2) % n];
-    for (int s = 0; s < perSpan; ++s) {
-      double t = static_cast<double>(s) / perSpan, t2 = t * t, t3 = t2 * t;
-      auto blend = [&](double a, double b, double c, double d) {
-        return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
-      };
-      out.push_back({blend(p0.x, p1.x, p2.x, p3.x), blend(p0.y, p1.y, p2.y, p3.y)});
-    }
-  }
-  return out;
-}
-
-// Signed distance to a closed polygon, negative inside.
-inline double polygonDistance(const std::vector<Point>& poly, double px, double py) {
-  double best = 1e18;
-  bool inside = false;
-  size_t n = poly.size();
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    double ex = poly[j].x - poly[i].x, ey = poly[j].y - poly[i].y;
-    double wx = px - poly[i].x, wy = py - poly[i].y;
-    double t = saturate((wx * ex + wy * ey) / (ex * ex + ey * ey));
-    double bx = wx - ex * t, by = wy - ey * t;
-    double d2 = bx * bx + by * by;
-    if (d2 < best) best = d2;
-    bool c1 = py >= poly[i].y, c2 = py < poly[j].y, c3 = ex * wy > ey * wx;
-    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) inside = !inside;
-  }
-  double d = std::sqrt(best);
-  return inside ? -d : d;
-}
 
 struct Wing {
   std::vector<Point> outline;  // in picture pixels
@@ -83,23 +41,17 @@ inline ColourPicture renderMoth() {
   const double ct = cosD(tilt), st = sinD(tilt);
   auto place = [&](double lx, double ly) { return Point{cx + (lx * ct - ly * st) * span, cy + (lx * st + ly * ct) * span}; };
 
-  const std::vector<Point> fore = {{0.04, -0.07}, {0.24, -0.2},  {0.52, -0.36}, {0.82, -0.52}, {0.97, -0.56},
-                                   {0.96, -0.44}, {0.86, -0.26}, {0.72, -0.08}, {0.5, 0.03},   {0.24, 0.07},
-                                   {0.06, 0.04}};
-  const std::vector<Point> hind = {{0.04, 0.03}, {0.28, 0.04}, {0.5, 0.12},  {0.58, 0.26}, {0.53, 0.4},
-                                   {0.43, 0.5},  {0.37, 0.64}, {0.38, 0.8},  {0.43, 0.93}, {0.38, 0.96},
-                                   {0.3, 0.84},  {0.25, 0.66}, {0.17, 0.46}, {0.07, 0.28}, {0.02, 0.12}};
   std::vector<Wing> wings;
   for (int side = -1; side <= 1; side += 2) {
     for (int which = 0; which < 2; ++which) {
-      const std::vector<Point>& ctrl = which == 0 ? fore : hind;
+      const WingShape shape = which == 0 ? foreWing() : hindWing();
       std::vector<Point> mirrored;
-      for (const Point& p : ctrl) mirrored.push_back(place(side * p.x, p.y));
+      for (const Point& p : shape.outline) mirrored.push_back(place(side * p.x, p.y));
       Wing w;
       w.outline = smoothOutline(mirrored, 10);
-      w.root = place(side * 0.03, which == 0 ? -0.02 : 0.04);
-      w.spot = which == 0 ? place(side * 0.5, -0.2) : place(side * 0.34, 0.28);
-      w.spotRadius = (which == 0 ? 0.055 : 0.05) * span;
+      w.root = place(side * shape.root.x, shape.root.y);
+      w.spot = place(side * shape.spot.x, shape.spot.y);
+      w.spotRadius = shape.spotRadius * span;
       w.minX = w.maxX = w.outline[0].x;
       w.minY = w.maxY = w.outline[0].y;
       for (const Point& p : w.outline) {
@@ -109,7 +61,7 @@ inline ColourPicture renderMoth() {
         w.maxY = std::fmax(w.maxY, p.y);
       }
       w.veinStart = 0.0;
-      w.veinStep = which == 0 ? 0.13 : 0.16;
+      w.veinStep = shape.veinStep;
       wings.push_back(w);
     }
   }
@@ -154,15 +106,16 @@ inline ColourPicture renderMoth() {
   }
   // Body and feathered antennae.
   {
-    Point head = place(0.0, -0.1), tail = place(0.0, 0.36);
+    Point head = place(kHead.x, kHead.y), tail = place(kTail.x, kTail.y);
     Plane body(W, H);
-    stroke(body, head.x, head.y, 0.045 * span, tail.x, tail.y, 0.02 * span);
+    stroke(body, head.x, head.y, kHeadRadius * span, tail.x, tail.y, kTailRadius * span);
     Plane antennae(W, H);
     for (int side = -1; side <= 1; side += 2) {
-      Point prev = place(side * 0.015, -0.13);
+      Point prev = place(side * antennaPoint(0.0).x, antennaPoint(0.0).y);
       for (int s = 1; s <= 14; ++s) {
         double t = s / 14.0;
-        Point p = place(side * (0.015 + 0.16 * t), -0.13 - 0.3 * t + 0.06 * t * t);
+        const Point stem = antennaPoint(t);
+        Point p = place(side * stem.x, stem.y);
         stroke(antennae, prev.x, prev.y, 1.2, p.x, p.y, 1.0, 0.9);
         // The feathery side hairs, shortening to the tip.
         double hair = 0.05 * span * (1.0 - 0.7 * t);
