@@ -115,7 +115,12 @@ bool isCompleteTga(const unsigned char* data, std::size_t size)
 // Of the formats that announce themselves, only BMP and PNG are offered to
 // their decoders: in this SDL_image the GIF and XCF decoders can loop
 // forever on a damaged file, and the PCX one asks for absurd amounts of
-// memory. The show's own pictures are TGA files and never get here.
+// memory. The JPEG, PNM and TIFF decoders take a header's word for the size
+// of the picture and make up whatever pixels the file lacks, so a few
+// hundred bytes keep them busy for a minute and come back as a picture
+// that is nearly all invented; the TIFF one also leaks its reader on every
+// file it cannot decode. The show's own pictures are TGA files and never get
+// here.
 bool announcesTrustedFormat(SDL_RWops* stream)
 {
     return IMG_isBMP(stream) || IMG_isPNG(stream);

@@ -193,6 +193,81 @@ std::vector<std::uint8_t> encodeBmp(const Picture& picture)
     return out;
 }
 
+void appendJpegSegment(std::vector<std::uint8_t>& out, std::uint8_t marker, const std::vector<std::uint8_t>& body)
+{
+    const std::size_t length = body.size() + 2;
+    out.push_back(0xFF);
+    out.push_back(marker);
+    out.push_back(static_cast<std::uint8_t>(length >> 8));
+    out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// A grey 8 x 8 baseline JPEG with the simplest tables a decoder takes and a
+// scan that ends before its first block: whatever it shows is made up.
+std::vector<std::uint8_t> jpegWithEmptyScan()
+{
+    std::vector<std::uint8_t> out = {0xFF, 0xD8};
+    std::vector<std::uint8_t> quantisation(65, 1);
+    quantisation[0] = 0;  // table 0, 8-bit entries
+    appendJpegSegment(out, 0xDB, quantisation);
+    appendJpegSegment(out, 0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+    // A single code in each Huffman table: a DC difference of zero, and the
+    // end of a block.
+    std::vector<std::uint8_t> huffman(18, 0);
+    huffman[1] = 1;
+    appendJpegSegment(out, 0xC4, huffman);
+    huffman[0] = 0x10;
+    appendJpegSegment(out, 0xC4, huffman);
+    appendJpegSegment(out, 0xDA, {1, 1, 0x00, 0, 63, 0});
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+// A grey 4 x 3 TIFF stored a row a strip, whose last strip would lie past
+// the end of the file.
+std::vector<std::uint8_t> tiffMissingItsLastStrip()
+{
+    constexpr std::uint32_t kWidth = 4;
+    constexpr std::uint32_t kHeight = 3;
+    constexpr unsigned kEntries = 9;
+    constexpr unsigned kShort = 3;
+    constexpr unsigned kLong = 4;
+    constexpr std::uint32_t kOffsets = 8 + 2 + 12 * kEntries + 4;
+    constexpr std::uint32_t kCounts = kOffsets + 4 * kHeight;
+    constexpr std::uint32_t kRows = kCounts + 4 * kHeight;
+
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
+    put32(out, 8);
+    put16(out, kEntries);
+    // A short value sits in the first two bytes of the field, so in this
+    // byte order it is written like a long one.
+    auto entry = [&out](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        put16(out, tag);
+        put16(out, type);
+        put32(out, count);
+        put32(out, value);
+    };
+    entry(256, kShort, 1, kWidth);
+    entry(257, kShort, 1, kHeight);
+    entry(258, kShort, 1, 8);  // bits a sample
+    entry(259, kShort, 1, 1);  // no compression
+    entry(262, kShort, 1, 1);  // grey, zero is black
+    entry(273, kLong, kHeight, kOffsets);
+    entry(277, kShort, 1, 1);  // samples a pixel
+    entry(278, kShort, 1, 1);  // rows a strip
+    entry(279, kLong, kHeight, kCounts);
+    put32(out, 0);  // no further directory
+    for (std::uint32_t row = 0; row < kHeight; ++row)
+        put32(out, row + 1 < kHeight ? kRows + row * kWidth : kRows + 1000);
+    for (std::uint32_t row = 0; row < kHeight; ++row)
+        put32(out, kWidth);
+    for (std::uint32_t i = 0; i < (kHeight - 1) * kWidth; ++i)
+        out.push_back(static_cast<std::uint8_t>(i * 20));
+    return out;
+}
+
 struct TextureImage {
     int width = 0;
     int height = 0;
@@ -370,12 +445,15 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
     };
     // Other self-announcing formats are refused outright: this GIF decodes
-    // to a made-up picture, and the decoder of this XCF never returns.
+    // to a made-up picture, and the decoder of this XCF never returns. The
+    // JPEG, PNM and TIFF decoders, too, fill in what a file lacks.
     const std::vector<std::uint8_t> gifCutShort = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
                                                    ',', 0,   0,   0,   0,   1, 0, 1, 0, 0, 2};
     const std::vector<std::uint8_t> xcfDamaged = {'g',  'i',  'm',  'p',  ' ',  'x',  'c',  'f',  ' ',
                                                   'f',  'i',  'l',  'e',  0xA8, 0xE8, 0x44, 0xB4, 0x97,
                                                   0x03, 0xF1, 0x00, 0x3B, 0x03, 0xD7, 0xC0, 0xA8, 0x14};
+    const std::string pnmText = "P3\n2 2\n255\n255 0 0  0 255 0\n";
+    const std::vector<std::uint8_t> textPnmCutShort(pnmText.begin(), pnmText.end());
     std::vector<std::uint8_t> garbage(200);
     for (std::size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<std::uint8_t>(i * 151 + 7);
@@ -401,6 +479,9 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         {"bytes that are no picture", garbage},
         {"a GIF cut short", gifCutShort},
         {"a damaged XCF", xcfDamaged},
+        {"a JPEG whose scan holds no data", jpegWithEmptyScan()},
+        {"a text PNM cut short", textPnmCutShort},
+        {"a TIFF missing a strip", tiffMissingItsLastStrip()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,6 +1,7 @@
 // Outside bytes on the picture path: the resource table, the decoders a
-// texture tries (any format that announces itself, then TGA) and the copy
-// into the padded RGBA image.
+// texture tries (BMP and PNG by their signatures, then TGA) and the copy
+// into the padded RGBA image. The corpus also holds pictures in formats the
+// texture refuses, ready for the day one of them is offered.
 //
 // The fuzzer runs without an OpenGL context, where every GL call is a no-op
 // and only the decoding and padding are exercised. The corpus replay runs
