@@ -22,7 +22,8 @@ struct OneCharacter {
 
 bool TextObject::batchGlyphs = true;
 
-TextObject::TextObject(const char* fontPath) : fontFile(fontPath != nullptr ? fontPath : "")
+TextObject::TextObject(const char* fontPath)
+    : fontFile(fontPath != nullptr ? fontPath : ""), kerning(fontFile.c_str())
 {
     try {
         font = std::make_unique<FTGLPolygonFont>(fontPath != nullptr ? fontPath : "");
@@ -49,6 +50,8 @@ void TextObject::setFaceSize(std::int32_t size)
         font.reset();
         return;
     }
+    kerning.setFaceSize(static_cast<unsigned>(size));
+    kerningKnown = false;
     meshes.reset();
 }
 
@@ -62,20 +65,29 @@ void TextObject::render(std::int32_t alignment)
     if (!font)
         return;
 
+    // Each letter's step, asked of the font once and used both to place the
+    // batch's glyphs and to step the matrix. The advances are summed as the
+    // text is measured: a zero byte ends that, though the letters after it
+    // are still drawn.
+    steps.clear();
+    float advances = 0.0f;
+    bool measuring = true;
+    for (const char byte : text) {
+        const float advance = glyphAdvance(static_cast<unsigned char>(byte));
+        measuring = measuring && byte != '\0';
+        if (measuring)
+            advances += advance;
+        steps.push_back(advance + letterSpacing);
+    }
+
     if (alignment == kAlignCentred || alignment == kAlignRight) {
         const std::size_t count = text.size();
         const float gaps = count > 0 ? static_cast<float>(count - 1) : 0.0f;
         // The shift measures the text with kerning while the letters below
         // step without it, so kerned text stands off by its kerning total.
-        const float extent = textAdvance() + letterSpacing * gaps;
+        const float extent = advances + kerningTotal() + letterSpacing * gaps;
         glTranslatef(alignment == kAlignCentred ? -extent * 0.5f : -extent, 0.0f, 0.0f);
     }
-
-    // Each letter's step, asked of the font once and used both to place the
-    // batch's glyphs and to step the matrix.
-    steps.clear();
-    for (const char byte : text)
-        steps.push_back(glyphAdvance(static_cast<unsigned char>(byte)) + letterSpacing);
 
     const bool batched = batchGlyphs && meshesReady();
     if (batched)
@@ -118,18 +130,18 @@ void TextObject::drawBatched()
     glPopClientAttrib();
 }
 
-float TextObject::textAdvance() const
+float TextObject::kerningTotal()
 {
-    // Measured as a zero-terminated string would be: a zero byte ends what
-    // is measured, though the letters after it are still drawn.
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char byte : text) {
-        if (byte == '\0')
-            break;
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+    if (kerningKnown && kernedText == text)
+        return kernedTotal;
+    kernedText = text;
+    kernedTotal = 0.0f;
+    for (std::size_t i = 1; i < text.size() && text[i] != '\0' && text[i - 1] != '\0'; ++i) {
+        kernedTotal +=
+            kerning.between(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i]));
     }
-    return font->Advance(wide.c_str());
+    kerningKnown = true;
+    return kernedTotal;
 }
 
 float TextObject::glyphAdvance(unsigned char character) const

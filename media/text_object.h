@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/glyph_mesh.h"
+#include "media/pair_kerning.h"
 
 #include <FTGL/ftgl.h>
 
@@ -55,8 +56,9 @@ public:
     static bool batchGlyphs;
 
 private:
-    // Whole-text advance, kerning included.
-    float textAdvance() const;
+    // The pair kerning of the whole text, measured as a zero-terminated
+    // string would be; worked out again only when the text or size changes.
+    float kerningTotal();
     float glyphAdvance(unsigned char character) const;
     // Draws one glyph with its origin at the current origin and leaves the
     // matrix where it was. The only place that sends glyph geometry to
@@ -71,6 +73,10 @@ private:
     bool meshesReady();
 
     std::string fontFile;
+    PairKerning kerning;
+    bool kerningKnown = false;
+    std::string kernedText;  // the text kernedTotal belongs to
+    float kernedTotal = 0.0f;
     std::unique_ptr<GlyphMeshes> meshes;  // made on the first batched draw
     std::vector<float> lineVertices;
     std::vector<float> steps;  // this render's advance plus spacing per letter

@@ -18,6 +18,10 @@ const std::string kReadAgain = "(Press SPACE to read again - ESC to quit)";
 
 }  // namespace
 
+// The lines are drawn about 17 pixels to the em without antialiasing, so the
+// wording keeps to characters whose strokes are at least a pixel thick there:
+// the bars of "#", for one, vanish and it reads as "//".
+//
 // Non-ASCII letters are written as Latin-1 escapes so the source stays ASCII
 // whatever the editor's encoding. Each escape ends its literal, since a hex
 // escape would otherwise swallow any hex digit that follows it.
@@ -44,7 +48,7 @@ const std::string pageTexts[4] = {
     "\n"
     ".net\n"
     "   Web:  www.duskatarnik.se\n"
-    "   Chat: #duskatarnik on irc.barnnet.se\n"
+    "   Chat: channel duskatarnik on irc.barnnet.se\n"
     "\n"
     "\n" +
         closingLine(1, kContinue),

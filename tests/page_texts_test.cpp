@@ -82,6 +82,11 @@ std::size_t longestLine(const std::vector<std::string>& lines) {
 
 bool isPrintableLatin1(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
 
+// The page is drawn about 17 pixels to the em and without antialiasing, so a
+// stroke thinner than a pixel can fall between the pixel rows and vanish.
+// The bars of "#" are such strokes: "#duskatarnik" reads as "//duskatarnik".
+const std::string kCharactersThatLoseStrokes = "#";
+
 TEST(PageTexts, FollowTheReaderLayout) {
   std::size_t longestOnFirstPage = 0;
   for (int page = 0; page < 4; ++page) {
@@ -141,6 +146,17 @@ TEST(PageTexts, FollowTheReaderLayout) {
     EXPECT_EQ(lines.size(), walk.number()) << "lines after the closing line";
   }
   EXPECT_EQ(kMaxLineLength, longestOnFirstPage);
+}
+
+TEST(PageTexts, AvoidCharactersThatLoseStrokesAtThePageSize) {
+  for (int page = 0; page < 4; ++page) {
+    const std::vector<std::string> lines = completeLines(pageTexts[page]);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      const std::size_t at = lines[n].find_first_of(kCharactersThatLoseStrokes);
+      EXPECT_EQ(std::string::npos, at) << "page " << page + 1 << " line " << n + 1 << " uses '"
+                                       << lines[n][at] << "': \"" << lines[n] << "\"";
+    }
+  }
 }
 
 // A letter typed straight into the source by a UTF-8 editor would turn up

@@ -4,6 +4,8 @@
 #include "tests/support/gl_test.h"
 
 #include <GL/gl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +83,37 @@ float advanceOf(FTGLPolygonFont& font, const std::string& text)
     return font.Advance(wide.c_str());
 }
 
+// The pair kerning the font asks for along a text, straight from FreeType
+// at the size the text object sets (points at 72 dots per inch).
+float freetypeKerningTotal(const char* fontPath, unsigned size, const std::string& text)
+{
+    float total = 0.0f;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return total;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontPath, 0, &face) == 0 && FT_Set_Char_Size(face, 0, size * 64, 72, 72) == 0) {
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            FT_Vector kerning{0, 0};
+            FT_Get_Kerning(face, FT_Get_Char_Index(face, static_cast<unsigned char>(text[i - 1])),
+                           FT_Get_Char_Index(face, static_cast<unsigned char>(text[i])), FT_KERNING_UNFITTED,
+                           &kerning);
+            total += static_cast<float>(kerning.x) / 64.0f;
+        }
+    }
+    FT_Done_FreeType(library);  // the face goes with it
+    return total;
+}
+
+bool fileExists(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
 struct LayoutCase {
     const char* label;
     std::string text;
@@ -89,6 +122,18 @@ struct LayoutCase {
     std::vector<float> glyphX;  // where each character's origin should be
     float endX;                 // where the matrix should be left
 };
+
+// Letters stepping by their own advances, without spacing, from a shift.
+LayoutCase steppedFrom(FTGLPolygonFont& font, const char* label, const std::string& text, std::int32_t alignment,
+                       float shift)
+{
+    LayoutCase c{label, text, 0.0f, alignment, {}, shift};
+    for (const char byte : text) {
+        c.glyphX.push_back(c.endX);
+        c.endX += advanceOf(font, static_cast<unsigned char>(byte));
+    }
+    return c;
+}
 
 class TextObjectTest : public GlTest {
 protected:
@@ -192,17 +237,54 @@ TEST_F(TextObjectTest, ByteE4DrawsAnotherLetterThanA)
     EXPECT_GT(differingPixels(plain, umlaut), 100);
 }
 
+TEST_F(TextObjectTest, AlignmentShiftTakesTheFontsPairKerning)
+{
+    // The show's font. Every Latin-1 letter of it lies among its first 128
+    // glyphs, whose kerning the font library's own measure leaves out.
+    const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    if (!fileExists(path))
+        GTEST_SKIP() << "needs " << path << " (fonts-liberation2)";
+    TextObject words(path);
+    ASSERT_NE(words.font, nullptr);
+    words.setFaceSize(5);
+    FTGLPolygonFont& font = *words.font;
+
+    const std::string pair = "AV";
+    const float pairKerning = freetypeKerningTotal(path, 5, pair);
+    ASSERT_LT(pairKerning, -0.3f) << "the font should kern this pair";
+    const std::string party = "A new party,";
+    const float partyKerning = freetypeKerningTotal(path, 5, party);
+    ASSERT_LT(partyKerning, -0.5f);
+    const std::string plain = "DUSKA";
+    ASSERT_EQ(freetypeKerningTotal(path, 5, plain), 0.0f);
+
+    float pairAdvances = 0.0f, partyAdvances = 0.0f;
+    for (const char byte : pair)
+        pairAdvances += advanceOf(font, static_cast<unsigned char>(byte));
+    for (const char byte : party)
+        partyAdvances += advanceOf(font, static_cast<unsigned char>(byte));
+
+    const LayoutCase cases[] = {
+        steppedFrom(font, "right-aligned pair ends short of the origin by its kerning", pair, kAlignRight,
+                    -(pairAdvances + pairKerning)),
+        steppedFrom(font, "centred words move by half their kerning", party, kAlignCentred,
+                    -(partyAdvances + partyKerning) * 0.5f),
+        steppedFrom(font, "centred text without kerning stands as the font measures it", plain, kAlignCentred,
+                    -advanceOf(font, plain) * 0.5f),
+    };
+    EXPECT_NEAR(cases[0].endX, -pairKerning, 1e-4f);
+    for (const LayoutCase& c : cases)
+        checkLayout(words, c);
+}
+
 TEST_F(TextObjectTest, RightAlignedKernedTextEndsPastTheOriginByItsKerning)
 {
-    // FTGL works out the kerning among a font's first 128 glyphs before any
-    // size is set, so those pairs come out as 0, and Liberation Sans keeps
-    // all its Latin-1 letters there. DejaVu Sans has "Y acute" further on.
+    // DejaVu Sans keeps "Y acute" beyond its first 128 glyphs, where the
+    // font library's own whole-text advance does include the kerning; the
+    // shift must match it, not add the pair twice.
     const char* kerningFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (std::FILE* file = std::fopen(kerningFont, "rb")) {
-        std::fclose(file);
-    } else {
+    if (!fileExists(kerningFont))
         GTEST_SKIP() << "needs " << kerningFont << " (fonts-dejavu-core)";
-    }
     TextObject words(kerningFont);
     ASSERT_NE(words.font, nullptr);
     words.setFaceSize(7);
