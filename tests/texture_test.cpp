@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -399,6 +400,14 @@ TextureImage readTexture(const Texture& texture)
     return ::testing::AssertionSuccess();
 }
 
+// The most memory this process has held at any one time.
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void expectEmpty(const Texture& texture)
 {
     EXPECT_EQ(texture.width, -1);
@@ -557,9 +566,21 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         bytes[offset] = value;
         return bytes;
     };
+    auto with32 = [](std::vector<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return bytes;
+    };
     auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
     };
+    const std::vector<std::uint8_t> goodBmp = encodeBmp(makePicture(16, 8));
+    const std::vector<std::uint8_t> goodPng = encodePng(makePicture(16, 8));
+    // A few dozen bytes whose headers claim 16383 x 65535 pixels. Decoded,
+    // both would take 3 GB before finding the pixels missing, and the BMP
+    // would even come back as a blank picture that size.
+    const std::vector<std::uint8_t> hugeBmp = with32(with32(encodeBmp(makePicture(2, 2)), 18, 16383), 22, 65535);
+    const std::vector<std::uint8_t> hugePng = encodePng(makePicture(2, 2), 16383, 65535);
     // Other self-announcing formats are refused outright: this GIF decodes
     // to a made-up picture, and the decoder of this XCF never returns. The
     // JPEG, PNM and TIFF decoders, too, fill in what a file lacks.
@@ -598,6 +619,16 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         {"a JPEG whose scan holds no data", jpegWithEmptyScan()},
         {"a text PNM cut short", textPnmCutShort},
         {"a TIFF missing a strip", tiffMissingItsLastStrip()},
+        {"a BMP cut inside its header", cut(goodBmp, 30)},
+        {"a BMP missing its last pixel", cut(goodBmp, goodBmp.size() - 3)},
+        {"a BMP header claiming one more row", with32(goodBmp, 22, 9)},
+        {"a BMP claiming 16383 x 65535 pixels", hugeBmp},
+        {"a whole BMP 8193 pixels wide", encodeBmp(makePicture(8193, 1))},
+        {"a PNG cut inside its header", cut(goodPng, 20)},
+        {"a PNG missing its last pixel", cut(goodPng, goodPng.size() - 12 - 4 - 4 - 3)},
+        {"a PNG header claiming one more row", encodePng(makePicture(16, 8), 16, 9)},
+        {"a PNG claiming 16383 x 65535 pixels", hugePng},
+        {"a whole PNG 8193 pixels wide", encodePng(makePicture(8193, 1))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -607,8 +638,12 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
         overrideResource("DAMAGED", exact.get(), c.bytes.size());
         Texture texture;
+        const long peakBefore = peakResidentKilobytes();
         EXPECT_FALSE(texture.loadFromResource("DAMAGED"));
         expectEmpty(texture);
+        // Refusing a few bytes must not first set aside the gigabytes their
+        // header claims.
+        EXPECT_LT(peakResidentKilobytes() - peakBefore, 256L * 1024) << "kilobytes";
     }
 
     Texture missing;
