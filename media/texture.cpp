@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -50,6 +52,17 @@ constexpr Uint32 kAlphaMask = 0x000000FF;
 unsigned readLe16(const unsigned char* bytes)
 {
     return bytes[0] | (bytes[1] << 8);
+}
+
+std::uint32_t readLe32(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(readLe16(bytes)) | (static_cast<std::uint32_t>(readLe16(bytes + 2)) << 16);
+}
+
+std::uint32_t readBe32(const unsigned char* bytes)
+{
+    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+           (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
 }
 
 // The TGA decoder trusts the header: a file that ends early still decodes,
@@ -112,15 +125,88 @@ bool isCompleteTga(const unsigned char* data, std::size_t size)
     }
 }
 
+struct Sides {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The sides in a BMP header, if the header is all there and holds together.
+bool readBmpSides(const unsigned char* data, std::size_t size, Sides& sides)
+{
+    constexpr std::size_t kFileHeaderSize = 14;
+    constexpr std::uint32_t kCoreHeaderSize = 12;
+    constexpr std::uint32_t kInfoHeaderSize = 40;
+    if (size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M')
+        return false;
+    const std::uint32_t pixelOffset = readLe32(data + 10);
+    const std::uint32_t headerSize = readLe32(data + 14);
+    // The short header of the oldest files, or one of the 40 bytes or more
+    // that all begin alike.
+    if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize)
+        return false;
+    if (headerSize > size - kFileHeaderSize)
+        return false;
+    // The pixels follow the headers and begin inside the file.
+    if (pixelOffset < kFileHeaderSize + headerSize || pixelOffset >= size)
+        return false;
+    if (headerSize == kCoreHeaderSize) {
+        sides.width = readLe16(data + 18);
+        sides.height = readLe16(data + 20);
+        return true;
+    }
+    // Both are signed. A negative width reads here as a number far too large
+    // for any texture; a negative height means the top row comes first.
+    sides.width = readLe32(data + 18);
+    const std::uint32_t height = readLe32(data + 22);
+    sides.height = (height & 0x80000000u) != 0 ? 0u - height : height;
+    return true;
+}
+
+// The sides in a PNG's IHDR chunk, which must come right after the
+// signature.
+bool readPngSides(const unsigned char* data, std::size_t size, Sides& sides)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    constexpr std::uint32_t kIhdrLength = 13;
+    // Signature, chunk length and type, the chunk's data and its CRC.
+    constexpr std::size_t kHeaderEnd = 8 + 4 + 4 + kIhdrLength + 4;
+    if (size < kHeaderEnd || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+        return false;
+    if (readBe32(data + 8) != kIhdrLength || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    sides.width = readBe32(data + 16);
+    sides.height = readBe32(data + 20);
+    return true;
+}
+
+// The BMP and PNG decoders allocate the whole picture as soon as they have
+// read its header, before they look for its pixels, so the header alone
+// decides what a handful of bytes costs; past 2 GB the BMP decoder even
+// works out the end of its rows in an overflowing int, reads none, and hands
+// back a blank picture of whatever size was claimed. So the sides are
+// checked first against the largest texture this loader can make: the
+// padded RGBA copy holds a row in SDL's 16-bit pitch, which leaves 8192
+// texels as the widest power of two. The same bound on the height keeps
+// both the decoded picture and its padded copy within 8192 x 8192 x 4 bytes,
+// 256 MB, which is still eight times the side of the show's own pictures.
+bool headerGivesATextureSize(const unsigned char* data, std::size_t size)
+{
+    constexpr std::uint32_t kMaxSide = 8192;
+    Sides sides;
+    if (!readBmpSides(data, size, sides) && !readPngSides(data, size, sides))
+        return false;
+    return sides.width >= 1 && sides.height >= 1 && sides.width <= kMaxSide && sides.height <= kMaxSide;
+}
+
 // Of the formats that announce themselves, only BMP and PNG are offered to
 // their decoders: in this SDL_image the GIF and XCF decoders can loop
 // forever on a damaged file, and the PCX one asks for absurd amounts of
-// memory. The JPEG, PNM and TIFF decoders take a header's word for the size
-// of the picture and make up whatever pixels the file lacks, so a few
-// hundred bytes keep them busy for a minute and come back as a picture
-// that is nearly all invented; the TIFF one also leaks its reader on every
-// file it cannot decode. The show's own pictures are TGA files and never get
-// here.
+// memory (as BMP and PNG would, were their headers not checked first). The
+// JPEG, PNM and TIFF decoders take a header's word for the size of the
+// picture and make up whatever pixels the file lacks, so a few hundred
+// bytes keep them busy for a minute and come back as a picture that is
+// nearly all invented; the TIFF one also leaks its reader on every file it
+// cannot decode. The show's own pictures are TGA files and never get here.
 bool announcesTrustedFormat(SDL_RWops* stream)
 {
     return IMG_isBMP(stream) || IMG_isPNG(stream);
@@ -211,7 +297,7 @@ bool Texture::loadFromResource(const char* name)
         StreamPtr stream(SDL_RWFromConstMem(bytes.data, static_cast<int>(bytes.size)));
         if (!stream)
             return false;
-        if (announcesTrustedFormat(stream.get()))
+        if (announcesTrustedFormat(stream.get()) && headerGivesATextureSize(bytes.data, bytes.size))
             picture.reset(IMG_Load_RW(stream.get(), 0));
         if (!picture && isCompleteTga(bytes.data, bytes.size)) {
             // TGA has no signature, so only an explicit request decodes it.

@@ -36,7 +36,9 @@ public:
 
     // Decodes the embedded resource of that name: first as a BMP or PNG
     // picture, formats that announce themselves, then as TGA. Missing,
-    // damaged or other data gives false and leaves the texture as it was.
+    // damaged or other data gives false and leaves the texture as it was;
+    // so does a BMP or PNG whose header claims a side over 8192, which is
+    // refused before it is decoded.
     bool loadFromResource(const char* name);
 
     float texCoords[4];

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -159,28 +160,44 @@ std::vector<std::uint8_t> encodeTga(const Picture& picture, const TgaLayout& lay
     return out;
 }
 
-// A format that announces itself: 24-bit, bottom row first, rows padded to
-// four bytes.
-std::vector<std::uint8_t> encodeBmp(const Picture& picture)
+struct BmpLayout {
+    bool topRowFirst = false;
+    // The short header of the oldest BMP files, with 16-bit sides.
+    bool coreHeader = false;
+};
+
+// A format that announces itself: 24-bit, rows padded to four bytes.
+std::vector<std::uint8_t> encodeBmp(const Picture& picture, const BmpLayout& layout = {})
 {
+    const std::uint32_t headerBytes = layout.coreHeader ? 12 : 40;
+    const std::uint32_t pixelOffset = 14 + headerBytes;
     const std::uint32_t rowBytes = (static_cast<std::uint32_t>(picture.width) * 3 + 3) & ~3u;
     const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(picture.height);
     std::vector<std::uint8_t> out = {'B', 'M'};
-    put32(out, 54 + imageBytes);
+    put32(out, pixelOffset + imageBytes);
     put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(picture.width));
-    put32(out, static_cast<std::uint32_t>(picture.height));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, imageBytes);
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, 0);
-    put32(out, 0);
-    for (int y = picture.height - 1; y >= 0; --y) {
+    put32(out, pixelOffset);
+    put32(out, headerBytes);
+    if (layout.coreHeader) {
+        put16(out, static_cast<unsigned>(picture.width));
+        put16(out, static_cast<unsigned>(picture.height));
+        put16(out, 1);
+        put16(out, 24);
+    } else {
+        put32(out, static_cast<std::uint32_t>(picture.width));
+        // A negative height says the top row comes first.
+        put32(out, static_cast<std::uint32_t>(layout.topRowFirst ? -picture.height : picture.height));
+        put16(out, 1);
+        put16(out, 24);
+        put32(out, 0);
+        put32(out, imageBytes);
+        put32(out, 2835);
+        put32(out, 2835);
+        put32(out, 0);
+        put32(out, 0);
+    }
+    for (int row = 0; row < picture.height; ++row) {
+        const int y = layout.topRowFirst ? row : picture.height - 1 - row;
         const std::size_t start = out.size();
         for (int x = 0; x < picture.width; ++x) {
             const Colour c = picture.at(x, y);
@@ -191,6 +208,74 @@ std::vector<std::uint8_t> encodeBmp(const Picture& picture)
         out.resize(start + rowBytes, 0);
     }
     return out;
+}
+
+void putBe32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendPngChunk(std::vector<std::uint8_t>& out, const char type[5], const std::vector<std::uint8_t>& data)
+{
+    putBe32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeStart = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = typeStart; i < out.size(); ++i) {
+        crc ^= out[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    putBe32(out, crc ^ 0xFFFFFFFFu);
+}
+
+// An 8-bit RGB PNG whose header may claim other sides than the rows it
+// holds. The rows go into stored (uncompressed) deflate blocks, which every
+// inflater reads and which need no compressor here.
+std::vector<std::uint8_t> encodePng(const Picture& picture, std::uint32_t claimedWidth, std::uint32_t claimedHeight)
+{
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < picture.height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < picture.width; ++x) {
+            const Colour c = picture.at(x, y);
+            rows.insert(rows.end(), {c.r, c.g, c.b});
+        }
+    }
+    std::vector<std::uint8_t> zlib = {0x78, 0x01};
+    std::size_t done = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(rows.size() - done, 0xFFFF);
+        zlib.push_back(done + length == rows.size() ? 1 : 0);  // the last block?
+        put16(zlib, static_cast<unsigned>(length));
+        put16(zlib, static_cast<unsigned>(~length & 0xFFFF));
+        zlib.insert(zlib.end(), rows.begin() + static_cast<std::ptrdiff_t>(done),
+                    rows.begin() + static_cast<std::ptrdiff_t>(done + length));
+        done += length;
+    } while (done < rows.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBe32(zlib, (b << 16) | a);
+
+    std::vector<std::uint8_t> header;
+    putBe32(header, claimedWidth);
+    putBe32(header, claimedHeight);
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, not interlaced
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendPngChunk(out, "IHDR", header);
+    appendPngChunk(out, "IDAT", zlib);
+    appendPngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<std::uint8_t> encodePng(const Picture& picture)
+{
+    return encodePng(picture, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height));
 }
 
 void appendJpegSegment(std::vector<std::uint8_t>& out, std::uint8_t marker, const std::vector<std::uint8_t>& body)
@@ -315,6 +400,14 @@ TextureImage readTexture(const Texture& texture)
     return ::testing::AssertionSuccess();
 }
 
+// The most memory this process has held at any one time.
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void expectEmpty(const Texture& texture)
 {
     EXPECT_EQ(texture.width, -1);
@@ -403,6 +496,10 @@ TEST_F(TextureTest, EveryStoredLayoutGivesTheSameTexels)
     runLengthMapped.runLength = true;
     TgaLayout runLengthTrueColour = trueColour;
     runLengthTrueColour.runLength = true;
+    BmpLayout topDownBmp;
+    topDownBmp.topRowFirst = true;
+    BmpLayout coreHeaderBmp;
+    coreHeaderBmp.coreHeader = true;
 
     struct Case {
         const char* label;
@@ -416,6 +513,9 @@ TEST_F(TextureTest, EveryStoredLayoutGivesTheSameTexels)
         {"run-length colour-mapped", encodeTga(picture, runLengthMapped)},
         {"run-length true colour", encodeTga(picture, runLengthTrueColour)},
         {"a BMP file", encodeBmp(picture)},
+        {"a top-down BMP file", encodeBmp(picture, topDownBmp)},
+        {"a BMP file with the short header", encodeBmp(picture, coreHeaderBmp)},
+        {"a PNG file", encodePng(picture)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -424,6 +524,31 @@ TEST_F(TextureTest, EveryStoredLayoutGivesTheSameTexels)
         ASSERT_TRUE(texture.loadFromResource("PICTURE"));
         EXPECT_EQ(texture.width, 37);
         EXPECT_EQ(texture.height, 21);
+        EXPECT_TRUE(holdsPicture(readTexture(texture), picture));
+    }
+}
+
+TEST_F(TextureTest, BmpAndPngLoadUpToTheWidestTexture)
+{
+    struct Case {
+        const char* label;
+        int width, height;
+        bool png;
+    };
+    const Case cases[] = {
+        {"a BMP 8192 pixels wide", 8192, 1, false},
+        {"a BMP 8192 pixels high", 1, 8192, false},
+        {"a PNG 8192 pixels wide", 8192, 1, true},
+        {"a PNG 8192 pixels high", 1, 8192, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Picture picture = makePicture(c.width, c.height);
+        embed("PICTURE", c.png ? encodePng(picture) : encodeBmp(picture));
+        Texture texture;
+        ASSERT_TRUE(texture.loadFromResource("PICTURE"));
+        EXPECT_EQ(texture.width, c.width);
+        EXPECT_EQ(texture.height, c.height);
         EXPECT_TRUE(holdsPicture(readTexture(texture), picture));
     }
 }
@@ -441,9 +566,21 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         bytes[offset] = value;
         return bytes;
     };
+    auto with32 = [](std::vector<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return bytes;
+    };
     auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
     };
+    const std::vector<std::uint8_t> goodBmp = encodeBmp(makePicture(16, 8));
+    const std::vector<std::uint8_t> goodPng = encodePng(makePicture(16, 8));
+    // A few dozen bytes whose headers claim 16383 x 65535 pixels. Decoded,
+    // both would take 3 GB before finding the pixels missing, and the BMP
+    // would even come back as a blank picture that size.
+    const std::vector<std::uint8_t> hugeBmp = with32(with32(encodeBmp(makePicture(2, 2)), 18, 16383), 22, 65535);
+    const std::vector<std::uint8_t> hugePng = encodePng(makePicture(2, 2), 16383, 65535);
     // Other self-announcing formats are refused outright: this GIF decodes
     // to a made-up picture, and the decoder of this XCF never returns. The
     // JPEG, PNM and TIFF decoders, too, fill in what a file lacks.
@@ -482,6 +619,16 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         {"a JPEG whose scan holds no data", jpegWithEmptyScan()},
         {"a text PNM cut short", textPnmCutShort},
         {"a TIFF missing a strip", tiffMissingItsLastStrip()},
+        {"a BMP cut inside its header", cut(goodBmp, 30)},
+        {"a BMP missing its last pixel", cut(goodBmp, goodBmp.size() - 3)},
+        {"a BMP header claiming one more row", with32(goodBmp, 22, 9)},
+        {"a BMP claiming 16383 x 65535 pixels", hugeBmp},
+        {"a whole BMP 8193 pixels wide", encodeBmp(makePicture(8193, 1))},
+        {"a PNG cut inside its header", cut(goodPng, 20)},
+        {"a PNG missing its last pixel", cut(goodPng, goodPng.size() - 12 - 4 - 4 - 3)},
+        {"a PNG header claiming one more row", encodePng(makePicture(16, 8), 16, 9)},
+        {"a PNG claiming 16383 x 65535 pixels", hugePng},
+        {"a whole PNG 8193 pixels wide", encodePng(makePicture(8193, 1))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -491,8 +638,12 @@ TEST_F(TextureTest, MissingOrDamagedDataLeavesTheTextureEmpty)
         std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
         overrideResource("DAMAGED", exact.get(), c.bytes.size());
         Texture texture;
+        const long peakBefore = peakResidentKilobytes();
         EXPECT_FALSE(texture.loadFromResource("DAMAGED"));
         expectEmpty(texture);
+        // Refusing a few bytes must not first set aside the gigabytes their
+        // header claims.
+        EXPECT_LT(peakResidentKilobytes() - peakBefore, 256L * 1024) << "kilobytes";
     }
 
     Texture missing;
