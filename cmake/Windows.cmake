@@ -86,8 +86,9 @@ target_link_options(invitation PRIVATE -static -s -Wl,--no-insert-timestamp)
 # The two libraries that stay DLLs go beside the program, so the build folder
 # runs as it is.
 foreach(dll SDL SDL2)
-  find_file(INVITATION_${dll}_DLL ${dll}.dll PATHS ${INVITATION_WINDOWS_PREFIXES} PATH_SUFFIXES bin
-    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_file(_dll ${dll}.dll PATHS ${INVITATION_WINDOWS_PREFIXES} PATH_SUFFIXES bin
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH NO_CACHE REQUIRED)
   add_custom_command(TARGET invitation POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${INVITATION_${dll}_DLL}" "$<TARGET_FILE_DIR:invitation>")
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_dll}" "$<TARGET_FILE_DIR:invitation>")
+  unset(_dll)
 endforeach()

@@ -46,7 +46,7 @@ jobs=2
 toolchain_file="$repo/cmake/x86_64-w64-mingw32.cmake"
 
 # Bump when a recipe below changes what gets built.
-recipe_version=1
+recipe_version=2
 
 # Upstream versions; the Debian revision is whatever bookworm has for them.
 declare -A debian_source=(
@@ -240,9 +240,11 @@ unpack_third_party() {
 # Recipes. Each is called in an empty build folder with the source in $src,
 # configures for the final folder $final and installs into $stage (DESTDIR).
 
-# No debug information, and no build paths or link times in what we ship.
+# No debug information, and no build paths, link times or build dates
+# (__DATE__, __TIME__) in what we ship.
 dep_cflags="-O2 -ffile-prefix-map=$deps=."
 dep_ldflags="-Wl,--no-insert-timestamp"
+export SOURCE_DATE_EPOCH=1158883200
 
 cmake_dep() {
   cmake -S "$src" -B . -G "Unix Makefiles" --no-warn-unused-cli \
@@ -388,6 +390,13 @@ log "libraries ready in $deps"
 # The program
 
 build="$repo/build-windows"
+# A build folder set up with other library folders (another cache, an older
+# key) would go on finding those.
+if [[ -f "$build/CMakeCache.txt" && "$(cat "$build/.libraries" 2>/dev/null)" != "$cmake_prefixes" ]]; then
+  rm -rf "$build"
+fi
+mkdir -p "$build"
+echo "$cmake_prefixes" >"$build/.libraries"
 cmake -S "$repo" -B "$build" -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
   -DINVITATION_WINDOWS_PREFIXES="$cmake_prefixes" \
