@@ -77,6 +77,8 @@ bool MusicPlayer::loadFromResource(const char* name)
     song = nullptr;
     const ResourceBytes bytes = findResource(name);
     song = soundLoadModule(bytes.data, bytes.size);
+    // The loaded module has its own copy of what it needs.
+    releaseResource(bytes);
     return song != nullptr;
 }
 

@@ -287,25 +287,22 @@ bool Texture::uploadSurface(SDL_Surface* picture, float coords[4])
 bool Texture::loadFromResource(const char* name)
 {
     const ResourceBytes bytes = findResource(name);
-    if (bytes.data == nullptr || bytes.size == 0 || bytes.size > static_cast<std::size_t>(INT_MAX))
-        return false;
-
     SurfacePtr picture;
-    {
+    if (bytes.data != nullptr && bytes.size != 0 && bytes.size <= static_cast<std::size_t>(INT_MAX)) {
         // The bytes are read-only; a read-only stream keeps any decoder from
         // writing into them.
         StreamPtr stream(SDL_RWFromConstMem(bytes.data, static_cast<int>(bytes.size)));
-        if (!stream)
-            return false;
-        if (announcesTrustedFormat(stream.get()) && headerGivesATextureSize(bytes.data, bytes.size))
+        if (stream && announcesTrustedFormat(stream.get()) && headerGivesATextureSize(bytes.data, bytes.size))
             picture.reset(IMG_Load_RW(stream.get(), 0));
-        if (!picture && isCompleteTga(bytes.data, bytes.size)) {
+        if (stream && !picture && isCompleteTga(bytes.data, bytes.size)) {
             // TGA has no signature, so only an explicit request decodes it.
             SDL_RWseek(stream.get(), 0, RW_SEEK_SET);
             char tga[] = "TGA";
             picture.reset(IMG_LoadTyped_RW(stream.get(), 0, tga));
         }
     }
+    // The decoded picture has its own copy of the pixels.
+    releaseResource(bytes);
     if (!picture)
         return false;
     return uploadSurface(picture.get(), texCoords);

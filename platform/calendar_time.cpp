@@ -8,7 +8,7 @@ std::string calendarTimeText(std::time_t when)
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm local{};
-    if (localtime_r(&when, &local) == nullptr)
+    if (!localCalendarTime(when, &local))
         return "??? ??? ?? ??:??:?? ????\n";
     char text[64];
     std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d\n", weekdays[local.tm_wday % 7],

@@ -5,11 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void restoreDesktopDisplay()
-{
-    SDL_ShowCursor(SDL_ENABLE);
-}
-
 bool displayIsVisible()
 {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");

@@ -1,8 +1,9 @@
 #pragma once
 
-// Gives the desktop back after a full-screen run: the cursor is shown again.
-// The desktop's display mode itself returns when the windowing library shuts
-// down.
+// Gives the desktop back after a full-screen run. On Windows the desktop's
+// display mode is restored from the registry and the cursor shown again; on
+// Linux the cursor is shown again, and the display mode returns when the
+// windowing library shuts down.
 void restoreDesktopDisplay();
 
 // After the video subsystem started: whether its windows can be seen. When no

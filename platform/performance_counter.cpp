@@ -1,46 +1,24 @@
 #include "platform/performance_counter.h"
 
-#include <ctime>
-
 namespace {
 
-bool monotonicFrequency(std::int64_t* ticksPerSecond)
-{
-    timespec resolution{};
-    if (clock_getres(CLOCK_MONOTONIC, &resolution) != 0) {
-        *ticksPerSecond = 0;
-        return false;
-    }
-    // The monotonic clock counts nanoseconds whatever its resolution.
-    *ticksPerSecond = 1000000000;
-    return true;
-}
-
-bool monotonicCounter(std::int64_t* ticks)
-{
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
-        return false;
-    *ticks = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-    return true;
-}
-
-CounterSource current{monotonicFrequency, monotonicCounter};
+// Null members fall through to the system's counter.
+CounterSource replacement{nullptr, nullptr};
 
 }  // namespace
 
 bool queryPerformanceFrequency(std::int64_t* ticksPerSecond)
 {
-    return current.frequency(ticksPerSecond);
+    return replacement.frequency != nullptr ? replacement.frequency(ticksPerSecond)
+                                            : systemCounterFrequency(ticksPerSecond);
 }
 
 bool queryPerformanceCounter(std::int64_t* ticks)
 {
-    return current.counter(ticks);
+    return replacement.counter != nullptr ? replacement.counter(ticks) : systemCounterTicks(ticks);
 }
 
 void setCounterSource(const CounterSource& source)
 {
-    current.frequency = source.frequency != nullptr ? source.frequency : monotonicFrequency;
-    current.counter = source.counter != nullptr ? source.counter : monotonicCounter;
+    replacement = source;
 }

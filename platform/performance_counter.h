@@ -14,3 +14,8 @@ struct CounterSource {
     bool (*counter)(std::int64_t* ticks);
 };
 void setCounterSource(const CounterSource& source);
+
+// The system's own counter, whatever a test put in its place: the monotonic
+// clock in nanoseconds on Linux, the performance counter on Windows.
+bool systemCounterFrequency(std::int64_t* ticksPerSecond);
+bool systemCounterTicks(std::int64_t* ticks);

@@ -1,8 +1,5 @@
 #include "platform/resources.h"
 
-#include "platform/embedded_assets.h"
-
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,11 +26,7 @@ ResourceBytes findResource(const char* name)
         if (entry.name == name)
             return entry.bytes;
     }
-    for (const EmbeddedAsset* asset = embeddedAssets; asset->name != nullptr; ++asset) {
-        if (std::strcmp(asset->name, name) == 0)
-            return {asset->begin, static_cast<std::size_t>(asset->end - asset->begin)};
-    }
-    return {};
+    return findEmbeddedResource(name);
 }
 
 void overrideResource(const char* name, const unsigned char* data, std::size_t size)

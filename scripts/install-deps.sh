@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the
-# show ("run") or for building and testing it ("test"). Quick when nothing is
-# missing.
+# show ("run"), for cross-building it for Windows ("windows") or for building
+# and testing both ("test"). Quick when nothing is missing.
 set -euo pipefail
 
 build_packages=(
@@ -18,11 +18,29 @@ test_packages=(
   openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
 )
+# The x86-64 mingw-w64 compilers with POSIX threads (std::thread and
+# std::mutex need them), the tools that fetch and build the libraries from
+# source, and zip for the handout.
+windows_packages=(
+  cmake make pkg-config
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  autoconf automake libtool dpkg-dev xz-utils zip
+)
+# Running the Windows build: Wine, and icoutils to look into its icon.
+windows_test_packages=(wine wine64 icoutils)
 
-packages=("${build_packages[@]}")
-if [[ "${1:-run}" == "test" ]]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  run) packages=("${build_packages[@]}") ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  test)
+    packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
+      "${windows_test_packages[@]}")
+    ;;
+  *)
+    echo "install-deps.sh: unknown list '$1' (run, windows or test)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,8 @@
+#include "platform/display.h"
+
+#include <SDL.h>
+
+void restoreDesktopDisplay()
+{
+    SDL_ShowCursor(SDL_ENABLE);
+}

@@ -1,0 +1,471 @@
+#!/usr/bin/env bash
+# Cross-builds the show for 64-bit Windows with Debian's mingw-w64 toolchain.
+#
+#   scripts/build-windows.sh [--zip]
+#
+# Leaves build-windows/invitation.exe with SDL.dll (sdl12-compat) and SDL2.dll
+# beside it; everything else is linked into the program. --zip also writes
+# dist/duska-tarnik-3-invitation-win64.zip for handing out.
+#
+# The libraries are built from source once and kept outside the checkout, in
+# ${INVITATION_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-windows}/<key>,
+# where the key follows from the library versions, the toolchain's package
+# versions and the recipe version below: a second run only builds our own
+# code. SDL2, FreeType, FTGL, libopenmpt and kissfft come from Debian's source
+# packages. sdl12-compat and SDL_image are taken from the folder named by
+# INVITATION_THIRD_PARTY (by default shared/third_party beside the checkout),
+# whose README lists where they come from.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+  sed -n '2,9s/^# \{0,1\}//p' "$0"
+}
+
+make_zip=false
+for arg in "$@"; do
+  case "$arg" in
+    --zip) make_zip=true ;;
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    *)
+      echo "build-windows.sh: unknown argument '$arg'" >&2
+      usage >&2
+      exit 2
+      ;;
+  esac
+done
+
+"$repo/scripts/install-deps.sh" windows
+
+host=x86_64-w64-mingw32
+jobs=2
+toolchain_file="$repo/cmake/x86_64-w64-mingw32.cmake"
+
+# Bump when a recipe below changes what gets built.
+recipe_version=2
+
+# Upstream versions; the Debian revision is whatever bookworm has for them.
+declare -A debian_source=(
+  [sdl2]=libsdl2 [freetype]=freetype [ftgl]=ftgl [libopenmpt]=libopenmpt [kissfft]=kissfft
+)
+declare -A upstream_version=(
+  [sdl2]=2.26.5 [freetype]=2.12.1 [ftgl]=2.4.0 [libopenmpt]=0.6.9 [kissfft]=131.1.0
+  [sdl12-compat]=1.2.60 [sdl-image]=1.2.12
+)
+declare -A third_party_file=(
+  [sdl12-compat]=sdl12-compat-release-1.2.60.tar.gz
+  [sdl-image]=SDL_image-release-1.2.12.tar.gz
+)
+declare -A third_party_sha256=(
+  [sdl12-compat]=295d5bc0897a8a25ca343966adaf2f0d1054c0ba10acb73e37f31fe598e0fd36
+  [sdl-image]=bc81fa6c024c5847256cf0a706c0cd07f36709b82803109fe8037dfc586e203f
+)
+declare -A third_party_origin=(
+  [sdl12-compat]="libsdl-org/sdl12-compat, tag release-1.2.60, commit 43887001c05c64eb23eb5312c0f62e9841618700"
+  [sdl-image]="libsdl-org/SDL_image, tag release-1.2.12, commit 220be3fd43a85921138072ed847b7e4bc5ad163e"
+)
+# In build order: each needs only those before it.
+dependencies=(sdl2 sdl12-compat sdl-image freetype ftgl libopenmpt kissfft)
+
+log() { printf '[build-windows] %s\n' "$*"; }
+die() {
+  printf 'build-windows.sh: %s\n' "$*" >&2
+  exit 1
+}
+
+# ---------------------------------------------------------------------------
+# Where the libraries live
+
+toolchain_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev)
+key_text() {
+  echo "recipe $recipe_version"
+  local name
+  for name in "${dependencies[@]}"; do
+    echo "$name ${upstream_version[$name]} ${third_party_sha256[$name]:-}"
+  done
+  dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}"
+}
+key="r$recipe_version-$(key_text | sha256sum | cut -c1-16)"
+cache_root="${INVITATION_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-windows}"
+deps="$cache_root/$key"
+mkdir -p "$deps"
+key_text >"$deps/KEY.txt"
+
+# Two builds at once would share the half-built libraries.
+exec 9>"$deps/.lock"
+flock 9
+
+prefixes=()
+for name in "${dependencies[@]}"; do
+  prefixes+=("$deps/$name")
+done
+pkg_config_libdir=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
+export PKG_CONFIG_LIBDIR="${pkg_config_libdir%:}"
+export PKG_CONFIG_PATH=""
+unset PKG_CONFIG_SYSROOT_DIR
+# configure scripts would otherwise look for $host-pkg-config first.
+export PKG_CONFIG=pkg-config
+export PATH="$deps/sdl12-compat/bin:$PATH"
+cmake_prefixes=$(
+  IFS=';'
+  echo "${prefixes[*]}"
+)
+
+# The third-party folder: beside the main checkout (worktrees share one).
+third_party_default() {
+  local common
+  if common=$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) &&
+    [[ "$(basename "$common")" == .git ]]; then
+    echo "$(dirname "$common")/../shared/third_party"
+  else
+    echo "$repo/../shared/third_party"
+  fi
+}
+third_party="${INVITATION_THIRD_PARTY:-$(third_party_default)}"
+
+# ---------------------------------------------------------------------------
+# Sources
+
+# Sources, build folders and a private apt state; removed once all is built.
+work="$deps/.work"
+apt_dir="$work/apt"
+
+apt_get() {
+  local options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -q)
+  # As root apt hands downloads to its own user, which cannot write here.
+  [[ $(id -u) -eq 0 ]] && options+=(-o APT::Sandbox::User=root)
+  apt-get "${options[@]}" "$@"
+}
+
+apt_updated=false
+apt_update() {
+  $apt_updated && return
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  echo 'deb-src http://deb.debian.org/debian bookworm main' >"$apt_dir/sources.list"
+  log "reading bookworm's source index (apt state in $apt_dir; the system's is untouched)"
+  apt_get update >/dev/null || die "could not read bookworm's source index"
+  apt_updated=true
+}
+
+# fetch_debian_source NAME DIR: unpacks the Debian source package into DIR
+# with Debian's patches applied.
+fetch_debian_source() {
+  local name=$1 into=$2
+  local package=${debian_source[$name]} want=${upstream_version[$name]}
+  apt_update
+  local download="$work/download-$name"
+  rm -rf "$download"
+  mkdir -p "$download"
+  local fetched=true
+  (cd "$download" && apt_get source --download-only --only-source "$package" >apt.log 2>&1) || fetched=false
+
+  local dsc
+  dsc=$(find "$download" -maxdepth 1 -name "${package}_*.dsc" | head -n1)
+  [[ -n "$dsc" ]] || {
+    cat "$download/apt.log" >&2
+    die "no source package $package in bookworm"
+  }
+  local version
+  version=$(sed -n 's/^Version: //p' "$dsc")
+  # The upstream part, without an epoch, a repack suffix or the revision.
+  local upstream=${version#*:}
+  upstream=${upstream%-*}
+  upstream=${upstream%%[+~]*}
+  [[ "$upstream" == "$want" ]] ||
+    die "bookworm has $package $version, this script builds $want; update upstream_version in $0"
+
+  # What the .dsc lists but apt could not get. Only FTGL's packaging tarball
+  # is known to be missing from the registry, and its build needs none of it.
+  local missing=()
+  local file
+  while read -r file; do
+    [[ -f "$download/$file" ]] || missing+=("$file")
+  done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3 { print $3 }' "$dsc")
+  if ((${#missing[@]} > 0)); then
+    if [[ "$package" == ftgl && ${#missing[@]} -eq 1 && "${missing[0]}" == ftgl_*.debian.tar.* ]]; then
+      log "ftgl: ${missing[0]} is not served; building the upstream tarball as it is"
+      mkdir -p "$into"
+      tar -xf "$download"/ftgl_*.orig.tar.* -C "$into" --strip-components=1
+      echo "$package $version (upstream tarball only)" >"$work/source-$name"
+      return
+    fi
+    cat "$download/apt.log" >&2
+    die "could not download ${missing[*]} of $package $version"
+  fi
+  $fetched || {
+    cat "$download/apt.log" >&2
+    die "apt-get source $package failed"
+  }
+  rm -rf "$into"
+  # apt checked every file against bookworm's signed index already.
+  dpkg-source --no-check -x "$dsc" "$into" >/dev/null
+  echo "$package $version" >"$work/source-$name"
+}
+
+# check_third_party NAME: whether the upstream tarball is there and is the
+# one expected; says what is wrong when not.
+check_third_party() {
+  local name=$1
+  local file="$third_party/${third_party_file[$name]}"
+  if [[ ! -f "$file" ]]; then
+    printf 'build-windows.sh: missing %s in %s: it is the '\''git archive'\'' export of %s (set INVITATION_THIRD_PARTY to the folder that has it)\n' \
+      "${third_party_file[$name]}" "$third_party" "${third_party_origin[$name]}" >&2
+    return 1
+  fi
+  local sum
+  sum=$(sha256sum "$file" | cut -d' ' -f1)
+  if [[ "$sum" != "${third_party_sha256[$name]}" ]]; then
+    printf 'build-windows.sh: %s has sha256 %s, expected %s: it should be the '\''git archive'\'' export of %s\n' \
+      "$file" "$sum" "${third_party_sha256[$name]}" "${third_party_origin[$name]}" >&2
+    return 1
+  fi
+}
+
+# unpack_third_party NAME DIR
+unpack_third_party() {
+  local name=$1 into=$2
+  check_third_party "$name" || exit 1
+  mkdir -p "$into"
+  tar -xzf "$third_party/${third_party_file[$name]}" -C "$into" --strip-components=1
+  echo "${third_party_file[$name]} sha256 ${third_party_sha256[$name]}" >"$work/source-$name"
+}
+
+# ---------------------------------------------------------------------------
+# Recipes. Each is called in an empty build folder with the source in $src,
+# configures for the final folder $final and installs into $stage (DESTDIR).
+
+# No debug information, and no build paths, link times or build dates
+# (__DATE__, __TIME__) in what we ship.
+dep_cflags="-O2 -ffile-prefix-map=$deps=."
+dep_ldflags="-Wl,--no-insert-timestamp"
+export SOURCE_DATE_EPOCH=1158883200
+
+cmake_dep() {
+  cmake -S "$src" -B . -G "Unix Makefiles" --no-warn-unused-cli \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+    -DINVITATION_WINDOWS_PREFIXES="$cmake_prefixes" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="$dep_cflags -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="$dep_cflags -DNDEBUG" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$dep_ldflags" \
+    -DCMAKE_INSTALL_PREFIX="$final" \
+    -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include \
+    "$@" >configure.log 2>&1
+  make -j"$jobs" >make.log 2>&1
+  make install DESTDIR="$stage" >install.log 2>&1
+}
+
+autotools_dep() {
+  "$src/configure" --host=$host --prefix="$final" \
+    CC=$host-gcc-posix CXX=$host-g++-posix \
+    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
+    "$@" >configure.log 2>&1
+}
+
+build_sdl2() {
+  fetch_debian_source sdl2 "$src"
+  # The show needs video with OpenGL, events, audio, timers and threads;
+  # the disk and dummy audio drivers stay for running it without a device.
+  # sdl12-compat only wants the 2D renderer for modes without OpenGL.
+  cmake_dep -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF \
+    -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+    -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_XINPUT=OFF -DSDL_VULKAN=OFF \
+    -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=ON -DSDL_DUMMYAUDIO=ON
+}
+
+build_sdl12_compat() {
+  unpack_third_party sdl12-compat "$src"
+  cmake_dep -DSDL2_INCLUDE_DIR="$deps/sdl2/include/SDL2" -DSDL12TESTS=OFF -DSDL12DEVEL=ON
+}
+
+build_sdl_image() {
+  unpack_third_party sdl-image "$src"
+  # Only the TGA decoder is used, and it needs no codec library.
+  autotools_dep --enable-static --disable-shared --disable-sdltest \
+    --disable-png --disable-jpg --disable-tif --disable-webp \
+    --with-sdl-prefix="$deps/sdl12-compat"
+  make -j"$jobs" libSDL_image.la >make.log 2>&1
+  make install-libLTLIBRARIES install-libSDL_imageincludeHEADERS install-pkgconfigDATA \
+    DESTDIR="$stage" >install.log 2>&1
+}
+
+build_freetype() {
+  fetch_debian_source freetype "$src"
+  cmake_dep -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_ftgl() {
+  fetch_debian_source ftgl "$src"
+  # Its CMake file lists a header that is not there; autotools it is.
+  (cd "$src" && autoreconf -fi >autoreconf.log 2>&1) || die "autoreconf failed in $src"
+  autotools_dep --enable-static --disable-shared
+  make -C src -j"$jobs" >make.log 2>&1
+  make -C src install DESTDIR="$stage" >install.log 2>&1
+  make install-pkgconfigDATA DESTDIR="$stage" >>install.log 2>&1
+}
+
+build_libopenmpt() {
+  fetch_debian_source libopenmpt "$src"
+  # Plain tracker modules only: no compressed samples or containers.
+  autotools_dep --enable-static --disable-shared \
+    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
+    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
+  make -j"$jobs" >make.log 2>&1
+  make install DESTDIR="$stage" >install.log 2>&1
+}
+
+build_kissfft() {
+  fetch_debian_source kissfft "$src"
+  cmake_dep -DKISSFFT_STATIC=ON -DKISSFFT_DATATYPE=float -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
+    -DKISSFFT_PKGCONFIG=ON -DKISSFFT_OPENMP=OFF
+}
+
+# build_dependency NAME: builds it unless its folder exists. The folder only
+# ever appears by one rename, after a complete install, so an interrupted or
+# failed build leaves nothing that looks finished.
+build_dependency() {
+  local name=$1
+  final="$deps/$name"
+  if [[ -d "$final" ]]; then
+    log "$name: cached ($(tail -n1 "$final/BUILD-INFO" 2>/dev/null))"
+    return
+  fi
+  log "$name ${upstream_version[$name]}: building (details in $work/$name/build/*.log)"
+  # Read once, here: a recipe runs in a subshell of its own.
+  [[ -n "${debian_source[$name]:-}" ]] && apt_update
+  local started=$SECONDS
+  rm -rf "${work:?}/$name"
+  src="$work/$name/src"
+  stage="$work/$name/stage"
+  mkdir -p "$src" "$work/$name/build"
+  # Not in a condition: there errexit would be off inside the recipe.
+  set +e
+  (
+    set -e
+    cd "$work/$name/build"
+    "build_${name//-/_}"
+  )
+  local status=$?
+  set -e
+  if ((status != 0)); then
+    log "$name: failed; the last lines of its logs:"
+    tail -n 25 "$work/$name/build"/*.log >&2 || true
+    die "building $name failed"
+  fi
+  [[ -d "$stage$final" ]] || die "$name installed nothing"
+  local seconds=$((SECONDS - started))
+  {
+    cat "$work/source-$name"
+    echo "built in $((seconds / 60))m $((seconds % 60))s"
+  } >"$stage$final/BUILD-INFO"
+  mv "$stage$final" "$final"
+  rm -rf "${work:?}/$name"
+  log "$name: built in $((seconds / 60))m $((seconds % 60))s"
+}
+
+# Before any long build: a missing tarball should not wait for SDL2.
+third_party_ok=true
+for name in "${dependencies[@]}"; do
+  if [[ -n "${third_party_file[$name]:-}" && ! -d "$deps/$name" ]]; then
+    check_third_party "$name" || third_party_ok=false
+  fi
+done
+$third_party_ok || exit 1
+for name in "${dependencies[@]}"; do
+  build_dependency "$name"
+done
+rm -rf "$work"
+log "libraries ready in $deps"
+
+# ---------------------------------------------------------------------------
+# The program
+
+build="$repo/build-windows"
+# A build folder set up with other library folders (another cache, an older
+# key) would go on finding those.
+if [[ -f "$build/CMakeCache.txt" && "$(cat "$build/.libraries" 2>/dev/null)" != "$cmake_prefixes" ]]; then
+  rm -rf "$build"
+fi
+mkdir -p "$build"
+echo "$cmake_prefixes" >"$build/.libraries"
+cmake -S "$repo" -B "$build" -G "Unix Makefiles" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+  -DINVITATION_WINDOWS_PREFIXES="$cmake_prefixes" \
+  -DCMAKE_BUILD_TYPE=Release -DINVITATION_WERROR=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# Everything but the two SDL libraries is linked in, so nothing may be
+# imported but those two and what every Windows installation has.
+system_dlls=(advapi32.dll gdi32.dll glu32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll
+  opengl32.dll rpcrt4.dll setupapi.dll shell32.dll user32.dll version.dll winmm.dll)
+check_imports() {
+  local file=$1
+  shift
+  local -A allowed=()
+  local dll bad=()
+  for dll in "${system_dlls[@]}" "$@"; do
+    allowed[$dll]=1
+  done
+  while read -r dll; do
+    [[ -n "${allowed[${dll,,}]:-}" ]] || bad+=("$dll")
+  done < <($host-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+  ((${#bad[@]} == 0)) || die "$(basename "$file") imports ${bad[*]}, which a stock Windows does not have"
+  log "$(basename "$file") imports: $($host-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
+}
+check_imports "$build/invitation.exe" sdl.dll
+check_imports "$build/SDL.dll"
+check_imports "$build/SDL2.dll"
+log "built $build/invitation.exe with SDL.dll and SDL2.dll; they import only system libraries"
+
+$make_zip || exit 0
+
+# ---------------------------------------------------------------------------
+# The zip: the same bytes for the same program, whenever and wherever it is
+# made (fixed times and permissions, sorted names, no extra attributes).
+
+dist="$repo/dist"
+zip_file="$dist/duska-tarnik-3-invitation-win64.zip"
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+cp "$build/invitation.exe" "$build/SDL.dll" "$build/SDL2.dll" "$staging/"
+sed 's/$/\r/' >"$staging/README.txt" <<'EOF'
+Duska Tarnik 3 Invitation
+=========================
+
+A real-time audiovisual invitation to Duska Tarnik 3, a scene party held on
+22-24 September 2006 in Horvalla, Zad Izo, Sweden. It opens a full-screen
+1024x768 OpenGL mode, plays its own tracker music and runs a fifty-second
+intro, then turns into a four-page text reader with the party's details.
+
+Start invitation.exe. SDL.dll and SDL2.dll must stay in the same folder.
+
+Keys
+  SPACE  turns the page (held, it keeps turning)
+  ESC    quits
+
+What it needs
+  64-bit Windows 10 or 11 with an OpenGL driver for the graphics card.
+  A sound device is optional: without one the show runs silent.
+
+Log lines
+  The program writes its log lines to stdout.txt in its own folder. With
+  the environment variable SDL_STDIO_REDIRECT set to 0 they go to standard
+  output instead, for a console or a pipe.
+EOF
+LC_ALL=C grep -q $'[^ -~\r]' "$staging/README.txt" && die "README.txt must be plain ASCII"
+chmod 0644 "$staging"/*
+touch -h -d '2006-09-22 00:00:00 UTC' "$staging"/*
+mkdir -p "$dist"
+rm -f "$zip_file"
+members=(README.txt SDL.dll SDL2.dll invitation.exe)
+(cd "$staging" && TZ=UTC zip -X -D -9 -q "$zip_file" "${members[@]}")
+log "wrote $zip_file ($(sha256sum "$zip_file" | cut -d' ' -f1))"
