@@ -45,6 +45,7 @@ endfunction()
 windows_library(Windows::SDL SDL sdl12_compat)
 windows_library(Windows::SDL_image SDL_IMAGE SDL_image)
 windows_library(Windows::FTGL FTGL ftgl)
+windows_library(Windows::FreeType FREETYPE freetype2)
 windows_library(Windows::OpenMPT OPENMPT libopenmpt)
 windows_library(Windows::KissFFT KISSFFT kissfft-float)
 # FTGL's headers would otherwise import it from a DLL.
@@ -59,7 +60,7 @@ target_include_directories(invitation_core PUBLIC ${CMAKE_SOURCE_DIR})
 # max as macros.
 target_compile_definitions(invitation_core PUBLIC NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(invitation_core PUBLIC
-  Windows::SDL Windows::SDL_image Windows::FTGL Windows::OpenMPT Windows::KissFFT
+  Windows::SDL Windows::SDL_image Windows::FTGL Windows::FreeType Windows::OpenMPT Windows::KissFFT
   opengl32 glu32 shell32)
 
 # The pictures, the music and the icon are resources of the program.
