@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the
-# show ("run") or for building and testing it ("test"). Quick when nothing is
-# missing.
+# show ("run"), for making a release ("release": scripts/release.sh) or for
+# building and testing it ("test", which includes the release's). Quick when
+# nothing is missing.
 set -euo pipefail
 
 build_packages=(
@@ -18,11 +19,15 @@ test_packages=(
   openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
 )
+release_packages=(
+  patchelf binutils ffmpeg zip unzip
+)
 
 packages=("${build_packages[@]}")
-if [[ "${1:-run}" == "test" ]]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  release) packages+=("${release_packages[@]}") ;;
+  test) packages+=("${test_packages[@]}" "${release_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
