@@ -102,9 +102,10 @@ needed_libraries() {
   readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
 }
 
-# resolve FILE SONAME: where the system finds SONAME for FILE.
+# resolve FILE SONAME: where the system finds SONAME for FILE. (The awk
+# scripts here read to the end: one that left early would break the pipe.)
 resolve() {
-  ldd "$1" | awk -v want="$2" '$1 == want && $2 == "=>" { print $3; exit }'
+  ldd "$1" | awk -v want="$2" '$1 == want && $2 == "=>" && !found { print $3; found = 1 }'
 }
 
 # Ships FILE's libraries that the system may lack, and theirs in turn. Each
@@ -136,7 +137,7 @@ ship_needs_of "$build_dir/invitation"
 # The SDL 1.2 library is a layer over SDL2, which it opens only at run time,
 # by name, from the places its own run path names: nothing lists it as
 # needed.
-sdl2=$(PATH=$PATH:/sbin:/usr/sbin ldconfig -p | awk '$1 == "libSDL2-2.0.so.0" && /x86-64/ { print $NF; exit }')
+sdl2=$(PATH=$PATH:/sbin:/usr/sbin ldconfig -p | awk '$1 == "libSDL2-2.0.so.0" && /x86-64/ && !found { print $NF; found = 1 }')
 [[ -n "$sdl2" ]] || {
   echo "release.sh: libSDL2-2.0.so.0 is not on this system" >&2
   exit 1
@@ -187,7 +188,7 @@ trap - EXIT
 
 step "Writing the info text"
 
-windows_program=$(unzip -Z1 "$out/$windows_zip" | grep -i '\.exe$' | head -n1 || true)
+windows_program=$(unzip -Z1 "$out/$windows_zip" | awk 'tolower($0) ~ /\.exe$/ && !found { print; found = 1 }')
 windows_program=${windows_program##*/}
 windows_program=${windows_program:-the program}
 
