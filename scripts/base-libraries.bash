@@ -1,0 +1,28 @@
+# Sourced by the release script and its tests: the shared libraries that the
+# Linux release takes from the system instead of shipping them, told by
+# their names (sonames).
+#
+# These are the ones every desktop Linux has: the C library and its parts,
+# OpenGL and what it loads (the vendor-neutral dispatch libraries, Mesa's
+# own and the drivers), the X11 client libraries, the sound system's client
+# libraries (ALSA, PulseAudio, PipeWire), fontconfig, FreeType, zlib and
+# expat. A copy of our own of any of them could clash with the system's:
+# an OpenGL driver must come with the dispatch and buffer libraries it was
+# built with, and a sound client must speak the system's own server's
+# protocol. What these libraries need in turn is the system's business.
+
+# is_base_library SONAME: true when the system is trusted to provide it.
+is_base_library() {
+  case "$1" in
+    linux-vdso.so.* | ld-linux-x86-64.so.* | libc.so.* | libm.so.* | libmvec.so.* | \
+      libdl.so.* | libpthread.so.* | librt.so.* | libresolv.so.* | libutil.so.*) ;;
+    libGL.so.* | libGLX.so.* | libGLX_*.so.* | libGLdispatch.so.* | libOpenGL.so.* | \
+      libEGL.so.* | libEGL_*.so.* | libGLES*.so.* | libglapi.so.* | libgbm.so.* | \
+      libdrm.so.* | libdrm_*.so.* | *_dri.so) ;;
+    libX11.so.* | libX11-xcb.so.* | libX[A-Za-z0-9]*.so.* | libxcb.so.* | libxcb-*.so.* | \
+      libxshmfence.so.*) ;;
+    libasound.so.* | libpulse.so.* | libpulse-simple.so.* | libpipewire-0.3.so.*) ;;
+    libfontconfig.so.* | libfreetype.so.* | libz.so.* | libexpat.so.*) ;;
+    *) return 1 ;;
+  esac
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The release set: every file there and listed in SHA256SUMS with its right
+# sum, and the two archives holding what they should and nothing more.
+#
+#   release_set.sh RELEASE_DIR BUILD_DIR
+set -uo pipefail
+release_dir=$1
+build_dir=$2
+source "$(dirname "$0")/../e2e/common.bash"
+
+name=duska-tarnik-3-invitation
+files=("$name-win64.zip" "$name-linux-x86_64.tar.gz" "$name-1080p60.mp4" "$name.png" "$name.txt")
+
+for file in "${files[@]}" SHA256SUMS; do
+  [[ -s "$release_dir/$file" ]] || fail "missing or empty: $file"
+done
+
+# One line a file, in sha256sum's own form, by name alone.
+sums=$release_dir/SHA256SUMS
+bad_line=$(grep -Ev '^[0-9a-f]{64}  [^/ ]+$' "$sums") && fail "not a checksum line: $bad_line"
+listed=$(awk '{ print $2 }' "$sums" | sort)
+expected=$(printf '%s\n' "${files[@]}" | sort)
+[[ "$listed" == "$expected" ]] || fail "SHA256SUMS lists:"$'\n'"$listed"
+(cd "$release_dir" && sha256sum --quiet --strict -c SHA256SUMS) || fail "a checksum does not match"
+
+info=$release_dir/$name.txt
+
+# The Linux archive: one folder with the program, the info text and the
+# libraries, each under the name the program asks for it by.
+folder=$name-linux-x86_64
+listing=$(tar -tzf "$release_dir/$name-linux-x86_64.tar.gz") || fail "the Linux archive does not open"
+while IFS= read -r entry; do
+  case "$entry" in
+    "$folder/" | "$folder/invitation" | "$folder/$name.txt" | "$folder/lib/") ;;
+    "$folder"/lib/lib*.so.[0-9]*) ;;
+    *) fail "unexpected in the Linux archive: $entry" ;;
+  esac
+done <<<"$listing"
+for entry in "$folder/invitation" "$folder/$name.txt" "$folder/lib/libSDL2-2.0.so.0"; do
+  grep -qxF "$entry" <<<"$listing" || fail "missing from the Linux archive: $entry"
+done
+unpacked=$work_dir/linux
+mkdir -p "$unpacked"
+tar -xzf "$release_dir/$name-linux-x86_64.tar.gz" -C "$unpacked" || fail "the Linux archive does not unpack"
+[[ -x "$unpacked/$folder/invitation" ]] || fail "the program is not executable"
+cmp -s "$unpacked/$folder/$name.txt" "$info" || fail "the info text in the Linux archive differs"
+for library in "$unpacked/$folder"/lib/*; do
+  soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+  [[ "$soname" == "$(basename "$library")" ]] || fail "$(basename "$library") is not named by its soname ($soname)"
+done
+
+# The Windows archive: the Windows build with the info text beside the
+# program, in the archive's one top folder when it has one.
+zip_file=$release_dir/$name-win64.zip
+unzip -tq "$zip_file" >/dev/null || fail "the Windows archive is damaged"
+zip_listing=$(unzip -Z1 "$zip_file")
+top=$(awk -F/ '{ print (NF > 1 ? $1 "/" : "") }' <<<"$zip_listing" | sort -u)
+[[ "$top" == *$'\n'* ]] && top=""
+grep -qxF "$top$name.txt" <<<"$zip_listing" || fail "no info text $top$name.txt in the Windows archive"
+unzip -p "$zip_file" "$top$name.txt" | cmp -s - "$info" || fail "the info text in the Windows archive differs"
+programs=$(grep -ic '\.exe$' <<<"$zip_listing")
+[[ $programs -ge 1 ]] || fail "no program in the Windows archive"
+# Windows programs and libraries, not something else under their name.
+while IFS= read -r entry; do
+  [[ "$(unzip -p "$zip_file" "$entry" | head -c 2)" == "MZ" ]] || fail "not a Windows program: $entry"
+done < <(grep -iE '\.(exe|dll)$' <<<"$zip_listing")
+grep -qE '(^|/)(invitation|lib[^/]*\.so[.0-9]*)$' <<<"$zip_listing" && fail "Linux files in the Windows archive"
+
+# The still: 1920x1080, the 4:3 picture between black bars.
+size=$(identify -format '%wx%h' "$release_dir/$name.png") || fail "the still does not open"
+[[ "$size" == "1920x1080" ]] || fail "the still is $size"
+bar_max=$(convert "$release_dir/$name.png" -crop 240x1080+0+0 +repage -colorspace Gray -format '%[fx:maxima]' info:)
+picture_mean=$(convert "$release_dir/$name.png" -crop 1440x1080+240+0 +repage -colorspace Gray -format '%[fx:mean]' info:)
+echo "still: left bar maximum $bar_max, picture mean $picture_mean"
+awk -v m="$bar_max" 'BEGIN { exit !(m == 0) }' || fail "the left bar of the still is not black ($bar_max)"
+awk -v m="$picture_mean" 'BEGIN { exit !(m > 0.1) }' || fail "the still's picture is dark ($picture_mean)"
+
+pass
