@@ -2,6 +2,11 @@
 # Installs what is missing, builds everything and runs every test. Tests that
 # need OpenGL run on a virtual X server with Mesa's software renderer; it is
 # started here when no display is usable and stopped afterwards.
+#
+# In order: the Linux suite (CTest; arguments go to ctest), the Windows
+# program cross-built, the release set made in its
+# quick form and checked, and the Linux suite once more under the
+# sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -13,6 +18,12 @@ source scripts/test-display.sh
 start_test_display
 
 (cd build && ctest --output-on-failure -j2 "$@")
+
+# The Windows program, cross-built with mingw-w64.
+scripts/build-windows.sh --zip
+
+# Every file of a release, made in its quick form and checked.
+scripts/test-release.sh
 
 # The whole suite once more under AddressSanitizer, UndefinedBehaviorSanitizer
 # and LeakSanitizer; any report fails the run. INVITATION_QUICK=1 skips it.

@@ -302,21 +302,6 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" \
   -C "$stage" -cf - "$linux_name" | gzip -9n >"$out/$linux_tarball"
 tar -tzf "$out/$linux_tarball" | sed 's/^/  /'
 
-# The info text goes into the zip too, beside the program: in its one top
-# folder when it has one.
-top=$(unzip -Z1 "$out/$windows_zip" | awk -F/ '{ print (NF > 1 ? $1 : "") }' | sort -u)
-zip_work=$(mktemp -d)
-if [[ -n "$top" && "$top" != *$'\n'* ]]; then
-  mkdir -p "$zip_work/$top"
-  cp "$out/$info" "$zip_work/$top/$info"
-  (cd "$zip_work" && zip -qX "$out/$windows_zip" "$top/$info")
-else
-  cp "$out/$info" "$zip_work/$info"
-  (cd "$zip_work" && zip -qX "$out/$windows_zip" "$info")
-fi
-rm -rf "$zip_work"
-unzip -Z1 "$out/$windows_zip" | sed 's/^/  /'
-
 # --- Pictures ---
 
 step "Drawing the title still ($still)"
