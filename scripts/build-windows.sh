@@ -13,7 +13,8 @@
 # versions and the recipe version below: a second run only builds our own
 # code. SDL2, FreeType, FTGL, libopenmpt and kissfft come from Debian's source
 # packages. sdl12-compat and SDL_image are taken from the folder named by
-# INVITATION_THIRD_PARTY (by default shared/third_party beside the checkout),
+# INVITATION_THIRD_PARTY (by default shared/third_party beside the checkout,
+# or beside the checkout a local clone was made from),
 # whose README lists where they come from.
 set -euo pipefail
 
@@ -116,15 +117,28 @@ cmake_prefixes=$(
   echo "${prefixes[*]}"
 )
 
-# The third-party folder: beside the main checkout (worktrees share one).
+# The third-party folder: shared/third_party beside the checkout. A worktree
+# looks beside its main checkout, and a clone of a local checkout (a fresh
+# clone made to test, say) beside the checkout it was cloned from.
 third_party_default() {
-  local common
+  local candidates=("$repo/../shared/third_party") common origin
   if common=$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) &&
     [[ "$(basename "$common")" == .git ]]; then
-    echo "$(dirname "$common")/../shared/third_party"
-  else
-    echo "$repo/../shared/third_party"
+    candidates+=("$(dirname "$common")/../shared/third_party")
   fi
+  if origin=$(git -C "$repo" remote get-url origin 2>/dev/null) && [[ -d "$origin" ]]; then
+    origin=$(cd "$origin" && pwd)
+    [[ "$(basename "$origin")" == .git ]] && origin=$(dirname "$origin")
+    candidates+=("$origin/../shared/third_party")
+  fi
+  local candidate
+  for candidate in "${candidates[@]}"; do
+    if [[ -d "$candidate" ]]; then
+      (cd "$candidate" && pwd)
+      return
+    fi
+  done
+  echo "${candidates[0]}"
 }
 third_party="${INVITATION_THIRD_PARTY:-$(third_party_default)}"
 
