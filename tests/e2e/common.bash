@@ -90,6 +90,19 @@ wait_for_exit() {
   fail "the show did not end"
 }
 
+# What the program logs as it starts, in order, and as it ends on ESC.
+start_up_log=(
+  "Screen BPP: 24"
+  "Vendor     : " "Renderer   : " "Version    : " "Extensions : "
+  "SDL_GL_RED_SIZE: requested 8, got "
+  "SDL_GL_GREEN_SIZE: requested 8, got "
+  "SDL_GL_BLUE_SIZE: requested 8, got "
+  "SDL_GL_DEPTH_SIZE: requested 24, got "
+  "SDL_GL_DOUBLEBUFFER: requested 1, got "
+  "Title set to: Duska Tarnik 3 Invitation! --- Application started ---"
+)
+escape_log="key 'escape' pressed.Application terminating..."
+
 # expect_in_order FILE TEXT...: each text occurs after the previous one.
 expect_in_order() {
   local text piece rest
