@@ -5,9 +5,18 @@ work_dir=$(mktemp -d)
 show_pid=""
 # Other processes a test starts, ended with it.
 extra_pids=()
+# Commands run first when the test ends, for what killing a process does
+# not undo.
+exit_hooks=()
 own_display=false
+# How long the window may take to appear.
+window_wait_seconds=30
 
 on_exit() {
+  local hook
+  for hook in "${exit_hooks[@]}"; do
+    eval "$hook"
+  done
   kill "$show_pid" "${extra_pids[@]}" 2>/dev/null
   rm -rf "$work_dir"
   if $own_display; then stop_test_display; fi
@@ -54,7 +63,7 @@ start_show() {
 
 # Waits (bounded) until the show's window exists.
 wait_for_window() {
-  for _ in $(seq 300); do
+  for _ in $(seq $((window_wait_seconds * 10))); do
     # This process's own window: another copy of the show may still be open,
     # or closing. Without --all, xdotool takes windows matching any one of
     # the conditions.
