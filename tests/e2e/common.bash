@@ -5,9 +5,18 @@ work_dir=$(mktemp -d)
 show_pid=""
 # Other processes a test starts, ended with it.
 extra_pids=()
+# Commands run first when the test ends, for what killing a process does
+# not undo.
+exit_hooks=()
 own_display=false
+# How long the window may take to appear.
+window_wait_seconds=30
 
 on_exit() {
+  local hook
+  for hook in "${exit_hooks[@]}"; do
+    eval "$hook"
+  done
   kill "$show_pid" "${extra_pids[@]}" 2>/dev/null
   rm -rf "$work_dir"
   if $own_display; then stop_test_display; fi
@@ -54,7 +63,7 @@ start_show() {
 
 # Waits (bounded) until the show's window exists.
 wait_for_window() {
-  for _ in $(seq 300); do
+  for _ in $(seq $((window_wait_seconds * 10))); do
     # This process's own window: another copy of the show may still be open,
     # or closing. Without --all, xdotool takes windows matching any one of
     # the conditions.
@@ -89,6 +98,19 @@ wait_for_exit() {
   wait "$show_pid"
   fail "the show did not end"
 }
+
+# What the program logs as it starts, in order, and as it ends on ESC.
+start_up_log=(
+  "Screen BPP: 24"
+  "Vendor     : " "Renderer   : " "Version    : " "Extensions : "
+  "SDL_GL_RED_SIZE: requested 8, got "
+  "SDL_GL_GREEN_SIZE: requested 8, got "
+  "SDL_GL_BLUE_SIZE: requested 8, got "
+  "SDL_GL_DEPTH_SIZE: requested 24, got "
+  "SDL_GL_DOUBLEBUFFER: requested 1, got "
+  "Title set to: Duska Tarnik 3 Invitation! --- Application started ---"
+)
+escape_log="key 'escape' pressed.Application terminating..."
 
 # expect_in_order FILE TEXT...: each text occurs after the previous one.
 expect_in_order() {

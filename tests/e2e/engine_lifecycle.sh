@@ -12,16 +12,7 @@ sleep 1
 press_key Escape
 wait_for_exit
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
-expect_in_order "$show_out" \
-  "Screen BPP: 24" \
-  "Vendor     : " "Renderer   : " "Version    : " "Extensions : " \
-  "SDL_GL_RED_SIZE: requested 8, got " \
-  "SDL_GL_GREEN_SIZE: requested 8, got " \
-  "SDL_GL_BLUE_SIZE: requested 8, got " \
-  "SDL_GL_DEPTH_SIZE: requested 24, got " \
-  "SDL_GL_DOUBLEBUFFER: requested 1, got " \
-  "Title set to: Duska Tarnik 3 Invitation! --- Application started ---" \
-  "key 'escape' pressed.Application terminating..."
+expect_in_order "$show_out" "${start_up_log[@]}" "$escape_log"
 grep -q "MULTISAMPLE" "$show_out" && fail "multisampling was reported"
 
 # SIGTERM arrives as a quit request: one more frame, then the same path.

@@ -5,16 +5,10 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/screen.bash"
 # A display of its own: other tests' windows would otherwise cover the
 # screen this test reads back.
 use_own_display
-
-# Share of the screen that is bright in blue: only white text is (the
-# backdrop and the bars carry little blue).
-text_share() {
-  import -window root png:- |
-    convert png:- -channel B -separate +channel -threshold 75% -format '%[fx:mean]' info:
-}
 
 # run_into_reader NAME: lets the running show go past the intro, reports the
 # share of text on the screen in reader_text, then ends the show with ESC.

@@ -4,14 +4,10 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/screen.bash"
 # A display of its own: other tests' windows would otherwise cover the
 # screen this test reads back.
 use_own_display
-
-# Mean brightness of the screen, 0 to 1.
-screen_mean() {
-  import -window root png:- | convert png:- -colorspace Gray -format '%[fx:mean]' info:
-}
 
 SDL_AUDIODRIVER=no-such-driver start_show "$build_dir/invitation"
 wait_for_window || fail "no window appeared"

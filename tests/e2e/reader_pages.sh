@@ -4,18 +4,10 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/screen.bash"
 
-# The lowest screen row (from the top) that holds white page text. Text is
-# the only thing drawn in white: the backdrop and the bars carry little blue.
-# Page 1 has 25 lines, page 2 has 19, so page 2 ends well above page 1.
-lowest_text_row() {
-  local box
-  box=$(import -window root png:- | convert png:- -channel B -separate +channel -threshold 75% -format %@ info:)
-  # box is WxH+X+Y
-  local h=${box#*x}; h=${h%%+*}
-  local y=${box##*+}
-  echo $((y + h))
-}
+# Pages are told apart by the lowest screen row of their text: page 1 has 25
+# lines, page 2 has 19, so page 2 ends well above page 1.
 
 start_show "$build_dir/invitation"
 wait_for_window || fail "no window appeared"

@@ -11,6 +11,7 @@ set -uo pipefail
 release_dir=$1
 build_dir=$2
 source "$(dirname "$0")/../e2e/common.bash"
+source "$(dirname "$0")/../e2e/screen.bash"
 source "$(dirname "$0")/../../scripts/base-libraries.bash"
 # A display of its own: the test reads the whole screen back.
 use_own_display
@@ -87,13 +88,6 @@ check_run_time_libraries() {
   return 0
 }
 
-# Mean absolute difference of SHOT from PICTURE, 0 to 1.
-difference() {
-  local value
-  value=$(compare -metric MAE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\))$/\1/p')
-  echo "${value:-1}"
-}
-
 # The first picture, fully in and alone, as the capture tool draws it.
 pic1=$work_dir/pic1.png
 env -u DISPLAY "$build_dir/invitation-capture" --at 600 -o "$pic1" >/dev/null || fail "no still of the first picture"
@@ -101,29 +95,16 @@ env -u DISPLAY "$build_dir/invitation-capture" --at 600 -o "$pic1" >/dev/null ||
 # From an empty working directory, by its full path.
 LD_DEBUG=files LD_DEBUG_OUTPUT=$work_dir/ld start_show "$program"
 wait_for_window || fail "no window appeared"
-# The first picture is fully in from 5 to 7 seconds of show time, counted
-# from the end of loading. The screen is only grabbed while the show runs,
-# and held against the picture afterwards, so that a slow comparison cannot
-# make the grabs miss those two seconds.
-mkdir -p "$work_dir/shots"
-deadline=$((SECONDS + 25))
-shot=0
-while ((SECONDS < deadline)); do
-  kill -0 "$show_pid" 2>/dev/null || fail "the show ended"
-  shot=$((shot + 1))
-  import -window root "$work_dir/shots/$(printf %04d $shot).ppm"
-  sleep 0.1
-done
+# The first picture is alone and fully in from 5.5 to 7 seconds of show
+# time, counted from the end of loading.
+grab_until_match "$work_dir/shots" "$pic1" 25
+pic1_shown=$?
+kill -0 "$show_pid" 2>/dev/null || fail "the show ended"
 awk '$6 ~ /\.so/ { print $6 }' "/proc/$show_pid/maps" | sort -u >"$work_dir/maps"
 press_key Escape
 wait_for_exit
-best=1
-for file in "$work_dir"/shots/*.ppm; do
-  value=$(difference "$file" "$pic1")
-  awk -v d="$value" -v b="$best" 'BEGIN { exit !(d < b) }' && best=$value
-done
-echo "$shot screens against the first picture: closest mean difference $best"
-awk -v b="$best" 'BEGIN { exit !(b < 0.01) }' || fail "the first picture never filled the screen ($best)"
+echo "$grab_count screens against the first picture: closest mean difference $best_difference"
+((pic1_shown == 0)) || fail "the first picture never filled the screen ($best_difference)"
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
 expect_in_order "$show_out" \
   "Screen BPP: 24" "Renderer   : " \
