@@ -4,7 +4,7 @@
 # started here when no display is usable and stopped afterwards.
 #
 # In order: the Linux suite (CTest; arguments go to ctest), the Windows
-# program cross-built, the release set made in its
+# program cross-built and tested under Wine, the release set made in its
 # quick form and checked, and the Linux suite once more under the
 # sanitizers.
 set -euo pipefail
@@ -19,8 +19,9 @@ start_test_display
 
 (cd build && ctest --output-on-failure -j2 "$@")
 
-# The Windows program, cross-built with mingw-w64.
+# The Windows program, cross-built with mingw-w64 and run under Wine.
 scripts/build-windows.sh --zip
+scripts/test-windows.sh
 
 # Every file of a release, made in its quick form and checked.
 scripts/test-release.sh
