@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "../little_endian.h"
+
 #include "palette.h"
 
 namespace icon {
@@ -36,16 +38,6 @@ constexpr size_t kBitmapHeaderBytes = 40;
 inline bool transparent(Rgba p) { return p.a < 128; }
 
 namespace detail {
-
-inline void put16(std::vector<uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<uint8_t>(v & 0xff));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-}
-
-inline void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xffff);
-  put16(out, v >> 16);
-}
 
 // Bitmap rows are padded to whole 32-bit words.
 inline size_t rowBytes(int width, int bitsPerPixel) {
@@ -135,9 +127,9 @@ inline std::vector<uint8_t> encodeIco(const std::vector<IconImage>& images) {
   for (const IconImage& image : images) bitmaps.push_back(detail::encodeBitmap(image));
 
   std::vector<uint8_t> out;
-  detail::put16(out, 0);  // reserved
-  detail::put16(out, 1);  // an icon, not a cursor
-  detail::put16(out, static_cast<unsigned>(images.size()));
+  put16(out, 0);  // reserved
+  put16(out, 1);  // an icon, not a cursor
+  put16(out, static_cast<unsigned>(images.size()));
   size_t offset = kIcoHeaderBytes + kIcoEntryBytes * images.size();
   for (size_t i = 0; i < images.size(); ++i) {
     const IconImage& image = images[i];
@@ -146,10 +138,10 @@ inline std::vector<uint8_t> encodeIco(const std::vector<IconImage>& images) {
     // The colour count is 0 when there are 256 or more.
     out.push_back(static_cast<uint8_t>(image.bitsPerPixel < 8 ? detail::paletteEntries(image.bitsPerPixel) : 0));
     out.push_back(0);       // reserved
-    detail::put16(out, 1);  // planes
-    detail::put16(out, static_cast<unsigned>(image.bitsPerPixel));
-    detail::put32(out, static_cast<uint32_t>(bitmaps[i].size()));
-    detail::put32(out, static_cast<uint32_t>(offset));
+    put16(out, 1);  // planes
+    put16(out, static_cast<unsigned>(image.bitsPerPixel));
+    put32(out, static_cast<uint32_t>(bitmaps[i].size()));
+    put32(out, static_cast<uint32_t>(offset));
     offset += bitmaps[i].size();
   }
   for (const std::vector<uint8_t>& bitmap : bitmaps) out.insert(out.end(), bitmap.begin(), bitmap.end());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../little_endian.h"
+
 namespace pictures {
 
 constexpr size_t kTgaHeaderSize = 18;
@@ -28,14 +30,6 @@ struct TgaNotes {
 };
 
 namespace detail {
-inline void put16(std::vector<uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<uint8_t>(v & 0xff));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-}
-inline void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xffff);
-  put16(out, v >> 16);
-}
 // A fixed-width text field, cut short if need be, always zero-terminated.
 inline void putText(std::vector<uint8_t>& out, const std::string& text, size_t width) {
   for (size_t i = 0; i < width; ++i)
