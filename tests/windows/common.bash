@@ -93,3 +93,12 @@ log_lines() {
 is_drawing() {
   less_than 0.001 "$(screen_mean "$1")"
 }
+
+# quit_with_escape: a real ESC ends the show with status 255; sets log to
+# its stdout.txt without carriage returns.
+quit_with_escape() {
+  press_key Escape 0.3
+  wait_for_exit
+  [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
+  log=$(log_lines "$folder/stdout.txt")
+}

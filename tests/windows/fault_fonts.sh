@@ -81,10 +81,7 @@ echo "text share in the reader without fonts: at most $most (page 1 with them: $
 less_than "$most" 0.0005 || fail "text was drawn ($most)"
 [[ -n "${INVITATION_TEST_SHOTS:-}" ]] && cp "$work_dir/screen.png" "$INVITATION_TEST_SHOTS/windows-no-fonts.png"
 
-press_key Escape 0.3
-wait_for_exit
-[[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
-log=$(log_lines "$folder/stdout.txt")
+quit_with_escape
 expect_in_order "$log" "${start_up_log[@]}" "$escape_log"
 grep -qi "font" "$log" && fail "the font failure was logged"
 

@@ -21,10 +21,7 @@ pic1_shown=$?
 echo "$grab_count screens against the first picture: closest mean difference $best_difference"
 ((pic1_shown == 0)) || fail "the first picture never filled the screen ($best_difference)"
 
-press_key Escape 0.3
-wait_for_exit
-[[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
-log=$(log_lines "$folder/stdout.txt")
+quit_with_escape
 expect_in_order "$log" \
   "--- Application started ---Error!"$'\n'"Error initializing output device."$'\n' \
   "$escape_log"

@@ -55,10 +55,7 @@ wait_for_screen 120 page1_shown ||
 echo "page 1: text rows $rows as in the still, backdrop difference $backdrop"
 [[ -n "${INVITATION_TEST_SHOTS:-}" ]] && cp "$screen" "$INVITATION_TEST_SHOTS/windows-page1.png"
 
-press_key Escape 0.3
-wait_for_exit
-[[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
-log=$(log_lines "$folder/stdout.txt")
+quit_with_escape
 expect_in_order "$log" "${start_up_log[@]}" "$escape_log"
 grep -q "MULTISAMPLE" "$log" && fail "multisampling was reported"
 
