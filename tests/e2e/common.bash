@@ -1,5 +1,7 @@
 # Helpers for driving the real program on the test display.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/test-display.sh"
+
 build_dir=$(cd "${build_dir:-.}" && pwd)
 work_dir=$(mktemp -d)
 show_pid=""
@@ -27,11 +29,12 @@ trap on_exit EXIT
 # read the whole screen back or move the focus, where another test's window
 # would get in the way. It is stopped when the test ends.
 use_own_display() {
-  source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/test-display.sh"
   unset DISPLAY
-  start_test_display
   own_display=true
+  local started=0
+  start_test_display || started=$?
   trap on_exit EXIT
+  ((started == 0)) || { echo "FAIL: no virtual X display of its own" >&2; exit 1; }
 }
 show_status=""
 show_out=""
@@ -42,6 +45,7 @@ fail() {
   echo "FAIL: $*" >&2
   [[ -n "$show_out" && -f "$show_out" ]] && { echo "--- stdout:" >&2; cat "$show_out" >&2; echo >&2; }
   [[ -n "$show_err" && -f "$show_err" ]] && { echo "--- stderr:" >&2; cat "$show_err" >&2; }
+  display_report >&2
   exit 1
 }
 

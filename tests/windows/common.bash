@@ -29,6 +29,7 @@ fail() {
     tr -d '\r' <"$file" >&2
     echo >&2
   done
+  display_report >&2
   exit 1
 }
 
