@@ -22,6 +22,16 @@ esac
 
 scripts/install-deps.sh test
 
+# The tests draw their references with the release build's own tools.
+if [[ -n "$set_dir" ]]; then
+  for tool in invitation-capture invitation-pages; do
+    if [[ ! -x "$root/build-release/$tool" ]]; then
+      echo "test-release.sh: no $root/build-release/$tool; run this in the checkout whose scripts/release.sh made $set_dir" >&2
+      exit 2
+    fi
+  done
+fi
+
 made_dir=""
 cleanup() {
   [[ -n "$made_dir" ]] && rm -rf "$made_dir"
