@@ -51,7 +51,10 @@ void TextObject::setFaceSize(std::int32_t size)
         return;
     }
     kerning.setFaceSize(static_cast<unsigned>(size));
-    kerningKnown = false;
+    // Worked out again at the new size: only the empty text kerns by
+    // nothing at every size.
+    kernedText.clear();
+    kernedTotal = 0.0f;
     meshes.reset();
 }
 
@@ -132,7 +135,7 @@ void TextObject::drawBatched()
 
 float TextObject::kerningTotal()
 {
-    if (kerningKnown && kernedText == text)
+    if (kernedText == text)
         return kernedTotal;
     kernedText = text;
     kernedTotal = 0.0f;
@@ -140,7 +143,6 @@ float TextObject::kerningTotal()
         kernedTotal +=
             kerning.between(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i]));
     }
-    kerningKnown = true;
     return kernedTotal;
 }
 

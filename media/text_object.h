@@ -74,7 +74,6 @@ private:
 
     std::string fontFile;
     PairKerning kerning;
-    bool kerningKnown = false;
     std::string kernedText;  // the text kernedTotal belongs to
     float kernedTotal = 0.0f;
     std::unique_ptr<GlyphMeshes> meshes;  // made on the first batched draw

@@ -275,6 +275,14 @@ TEST_F(TextObjectTest, AlignmentShiftTakesTheFontsPairKerning)
     EXPECT_NEAR(cases[0].endX, -pairKerning, 1e-4f);
     for (const LayoutCase& c : cases)
         checkLayout(words, c);
+
+    // The same text again at another size kerns by that size's amount.
+    checkLayout(words, cases[0]);
+    words.setFaceSize(7);
+    const float largerKerning = freetypeKerningTotal(path, 7, pair);
+    ASSERT_LT(largerKerning, pairKerning);
+    checkLayout(words, steppedFrom(font, "right-aligned pair at a larger size", pair, kAlignRight,
+                                   -(advanceOf(font, 'A') + advanceOf(font, 'V') + largerKerning)));
 }
 
 TEST_F(TextObjectTest, RightAlignedKernedTextEndsPastTheOriginByItsKerning)
