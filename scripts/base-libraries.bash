@@ -1,6 +1,7 @@
 # Sourced by the release script and its tests: the shared libraries that the
 # Linux release takes from the system instead of shipping them, told by
-# their names (sonames).
+# their names (sonames), and how a library file names itself and those it
+# needs.
 #
 # These are the ones every desktop Linux has: the C library and its parts,
 # OpenGL and what it loads (the vendor-neutral dispatch libraries, Mesa's
@@ -25,4 +26,14 @@ is_base_library() {
     libfontconfig.so.* | libfreetype.so.* | libz.so.* | libexpat.so.*) ;;
     *) return 1 ;;
   esac
+}
+
+# needed_libraries FILE: the sonames FILE asks the dynamic linker for.
+needed_libraries() {
+  readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
+}
+
+# soname_of FILE: the name FILE is known by; empty when it has none.
+soname_of() {
+  readelf -d "$1" 2>/dev/null | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p'
 }

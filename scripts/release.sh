@@ -97,11 +97,6 @@ folder=$stage/$linux_name
 rm -rf "$stage"
 mkdir -p "$folder/lib"
 
-# needed_libraries FILE: the sonames FILE asks for.
-needed_libraries() {
-  readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
-}
-
 # resolve FILE SONAME: where the system finds SONAME for FILE. (The awk
 # scripts here read to the end: one that left early would break the pipe.)
 resolve() {

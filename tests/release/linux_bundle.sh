@@ -30,7 +30,7 @@ program=$folder/invitation
 declare -A reached=()
 reach() {
   local file=$1 soname
-  for soname in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+  for soname in $(needed_libraries "$file"); do
     is_base_library "$soname" && continue
     [[ -f "$folder/lib/$soname" ]] || fail "$soname, needed by $(basename "$file"), is neither shipped nor a base library"
     [[ -n "${reached[$soname]:-}" ]] && continue
@@ -63,7 +63,7 @@ check_resolved() {
   done <<<"$resolved"
 }
 check_resolved "$program" ""
-check_resolved "$folder/lib/libSDL2-2.0.so.0" "$(readelf -d "$folder/lib/libSDL2-2.0.so.0" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')"
+check_resolved "$folder/lib/libSDL2-2.0.so.0" "$(needed_libraries "$folder/lib/libSDL2-2.0.so.0")"
 
 # check_run_time_libraries DEBUG_LOG MAPS: each library the shipped files
 # asked for at run time, by link or by dlopen, was a shipped one or a
@@ -82,7 +82,7 @@ check_run_time_libraries() {
   grep -q "^$folder/lib/libSDL2-2.0.so.0$" "$maps" || fail "the shipped SDL2 is not mapped"
   while IFS= read -r path; do
     [[ "$path" == "$folder/"* ]] && continue
-    soname=$(readelf -d "$path" 2>/dev/null | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+    soname=$(soname_of "$path")
     [[ -n "$soname" && -f "$folder/lib/$soname" ]] && fail "the system's $path is mapped in place of the shipped $soname"
   done <"$maps"
   return 0

@@ -7,6 +7,7 @@ set -uo pipefail
 release_dir=$1
 build_dir=$2
 source "$(dirname "$0")/../e2e/common.bash"
+source "$(dirname "$0")/../../scripts/base-libraries.bash"
 
 name=duska-tarnik-3-invitation
 files=("$name-win64.zip" "$name-linux-x86_64.tar.gz" "$name-1080p60.mp4" "$name.png" "$name.txt")
@@ -45,7 +46,7 @@ tar -xzf "$release_dir/$name-linux-x86_64.tar.gz" -C "$unpacked" || fail "the Li
 [[ -x "$unpacked/$folder/invitation" ]] || fail "the program is not executable"
 cmp -s "$unpacked/$folder/$name.txt" "$info" || fail "the info text in the Linux archive differs"
 for library in "$unpacked/$folder"/lib/*; do
-  soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+  soname=$(soname_of "$library")
   [[ "$soname" == "$(basename "$library")" ]] || fail "$(basename "$library") is not named by its soname ($soname)"
 done
 
