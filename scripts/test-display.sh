@@ -42,7 +42,12 @@ start_test_display() {
   local display_file
   display_file=$(mktemp)
   xvfb_log=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension GLX 3>"$display_file" 2>"$xvfb_log" &
+  # -noreset: by default the server starts over whenever its last client
+  # leaves, and a client connecting meanwhile is turned away. Tests start
+  # the show right after a check or another show has gone, and it would
+  # then find no display (here about 1 in 25 connections made right after
+  # the last one closed).
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset +extension GLX 3>"$display_file" 2>"$xvfb_log" &
   xvfb_pid=$!
   trap stop_test_display EXIT
   # The server writes its display number once it takes connections.
