@@ -16,14 +16,16 @@ struct FontFiles {
 // shell cannot say where that folder is, the paths are the bare "\arial.ttf"
 // and "\arialbd.ttf", at the root of the current drive.
 //
-// Linux: a face of the Arial family or of one that stands in for it
-// (fontconfig's match for "Arial", such as Liberation Sans), and only a
-// TrueType or OpenType file that exists, since the text is drawn from glyph
-// outlines. The environment overrides the search, face by face: a non-empty
-// INVITATION_FONT_REGULAR or INVITATION_FONT_BOLD is returned as it is,
-// unchecked. Pointing one at a file that does not exist gives a run without
-// a usable font of that face. A face that cannot be found comes back as
-// "/arial.ttf" or "/arialbd.ttf": the bare file name in the root folder,
+// Linux: a face of the Arial family or of one made to its metrics that
+// fontconfig offers in its place (such as Liberation Sans); failing that,
+// the Liberation Sans faces shipped in the folder "fonts" beside the
+// program; failing that, whatever fontconfig offers for Arial. Only a
+// TrueType or OpenType file that exists counts, since the text is drawn
+// from glyph outlines. The environment overrides the search, face by face:
+// a non-empty INVITATION_FONT_REGULAR or INVITATION_FONT_BOLD is returned as
+// it is, unchecked. Pointing one at a file that does not exist gives a run
+// without a usable font of that face. A face that cannot be found comes back
+// as "/arial.ttf" or "/arialbd.ttf": the bare file name in the root folder,
 // where the fonts are looked for when there is no font folder. Normally no
 // such file exists, so the text object reports the missing font.
 FontFiles findShowFonts();

@@ -1,6 +1,6 @@
 #include "media/text_object.h"
 #include "engine/gl.h"
-#include "platform/font_lookup.h"
+#include "platform/font_lookup_posix.h"
 #include "tests/support/gl_test.h"
 
 #include <GL/gl.h>
@@ -400,4 +400,57 @@ TEST(FontLookupTest, EnvironmentAndFallbackPaths)
     std::remove(config.c_str());
     EXPECT_EQ(files.regular, "/arial.ttf");
     EXPECT_EQ(files.bold, "/arialbd.ttf");
+}
+
+// Which face is taken when the system has Arial's metrics, when it has only
+// another family, and when a shipped face is there or is damaged.
+TEST(FontLookupTest, ShippedFacesStandInForMissingArialMetrics)
+{
+    unsetenv("INVITATION_FONT_REGULAR");
+    unsetenv("INVITATION_FONT_BOLD");
+    const std::string liberation = "/usr/share/fonts/truetype/liberation2/";
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string folder = ::testing::TempDir() + "shipped_fonts";
+    const std::string damaged = ::testing::TempDir() + "damaged_fonts";
+    ASSERT_EQ(std::system(("mkdir -p " + folder + " " + damaged + " && cp " + liberation +
+                           "LiberationSans-Regular.ttf " + liberation + "LiberationSans-Bold.ttf " +
+                           folder + " && head -c 100 /dev/zero > " + damaged + "/" +
+                           kShippedRegularFont + " && printf not-a-font > " + damaged + "/" +
+                           kShippedBoldFont)
+                              .c_str()),
+              0);
+
+    // A configuration that knows the DejaVu fonts and nothing else.
+    const std::string dejaVuOnly = ::testing::TempDir() + "dejavu_only.conf";
+    if (std::FILE* file = std::fopen(dejaVuOnly.c_str(), "w")) {
+        const std::string text = "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dejaVu + "</dir></fontconfig>\n";
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    }
+
+    struct Case {
+        const char* what;
+        const char* fontconfigFile;  // null: the system's own
+        std::string shippedFolder;
+        std::string regularPrefix;
+        std::string boldPrefix;
+    };
+    const Case cases[] = {
+        {"system has Liberation Sans", nullptr, folder, liberation + "LiberationSans-Regular",
+         liberation + "LiberationSans-Bold"},
+        {"only DejaVu, shipped faces there", dejaVuOnly.c_str(), folder, folder + "/" + kShippedRegularFont,
+         folder + "/" + kShippedBoldFont},
+        {"only DejaVu, nothing shipped", dejaVuOnly.c_str(), "", dejaVu, dejaVu},
+        {"only DejaVu, shipped faces damaged", dejaVuOnly.c_str(), damaged, dejaVu, dejaVu},
+    };
+    for (const Case& c : cases) {
+        if (c.fontconfigFile != nullptr)
+            setenv("FONTCONFIG_FILE", c.fontconfigFile, 1);
+        const FontFiles files = findShowFontsWithShipped(c.shippedFolder);
+        unsetenv("FONTCONFIG_FILE");
+        EXPECT_EQ(files.regular.rfind(c.regularPrefix, 0), 0u) << c.what << ": " << files.regular;
+        EXPECT_EQ(files.bold.rfind(c.boldPrefix, 0), 0u) << c.what << ": " << files.bold;
+    }
+    std::remove(dejaVuOnly.c_str());
+    std::system(("rm -rf " + folder + " " + damaged).c_str());
 }
