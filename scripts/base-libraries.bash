@@ -28,6 +28,15 @@ is_base_library() {
   esac
 }
 
+# is_runtime_library SONAME: the C++ and GCC runtimes, which the release
+# must not carry: the system's OpenGL driver needs the system's own.
+is_runtime_library() {
+  case "$1" in
+    libstdc++.so.* | libgcc_s.so.*) ;;
+    *) return 1 ;;
+  esac
+}
+
 # needed_libraries FILE: the sonames FILE asks the dynamic linker for.
 needed_libraries() {
   readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'

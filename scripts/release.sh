@@ -13,8 +13,11 @@
 #
 # --quick makes a two-second video instead of the whole show (for the
 # tests); --out writes the set into DIR instead of dist/. The Linux build is
-# made apart from the normal one, in build-release/, with the C++ and GCC
-# runtimes linked into the program.
+# made apart from the normal one, in build-release/, with its C++ libraries
+# and the C++ and GCC runtimes linked into the program
+# (scripts/build-linux-libraries.sh builds those Debian has no static
+# archive of): the archive carries only C libraries, so a newer system's
+# OpenGL driver, C++ itself, finds the system's own runtime.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -49,6 +52,7 @@ video=$name-1080p60.mp4
 still=$name.png
 info=$name.txt
 build_dir=$root/build-release
+liberation_fonts=/usr/share/fonts/truetype/liberation2
 
 # The set, in the order the info text lists it.
 release_files=("$windows_zip" "$linux_tarball" "$video" "$still" "$info")
@@ -85,9 +89,19 @@ for file in "${release_files[@]}" SHA256SUMS; do
   rm -f "${out:?}/$file"
 done
 
+step "Building the Linux release's static libraries (scripts/build-linux-libraries.sh)"
+libraries_log=$(mktemp)
+scripts/build-linux-libraries.sh | tee "$libraries_log"
+release_prefixes=$(sed -n 's/^prefixes=//p' "$libraries_log" | tail -n1)
+rm -f "$libraries_log"
+[[ -n "$release_prefixes" ]] || {
+  echo "release.sh: scripts/build-linux-libraries.sh named no library folders" >&2
+  exit 1
+}
+
 step "Building the Linux release in build-release/"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DINVITATION_TESTS=OFF \
-  -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc" >/dev/null
+  -DINVITATION_RELEASE_PREFIXES="$release_prefixes" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target invitation invitation-capture invitation-pages
 
 # --- The Linux folder: the show, the libraries it needs and the info text ---
@@ -143,6 +157,32 @@ chmod 644 "$folder/lib/libSDL2-2.0.so.0"
 patchelf --set-rpath '$ORIGIN' "$folder/lib/libSDL2-2.0.so.0"
 ship_needs_of "$sdl2"
 ls "$folder/lib"
+
+# What the system's OpenGL driver loads must be the system's own: no C++ or
+# GCC runtime of ours, and no library of ours that would need one.
+for file in "$folder/invitation" "$folder"/lib/*; do
+  for soname in $(needed_libraries "$file"); do
+    if is_runtime_library "$soname"; then
+      echo "release.sh: $(basename "$file") needs $soname; the release must not carry a C++ or GCC runtime" >&2
+      exit 1
+    fi
+  done
+done
+# Of the OpenGL libraries, only the one every system has.
+gl_needed=$(needed_libraries "$folder/invitation" | grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' | tr '\n' ' ')
+[[ "$gl_needed" == "libGL.so.1 " ]] || {
+  echo "release.sh: the program needs ${gl_needed:-no OpenGL library}instead of libGL.so.1 alone" >&2
+  exit 1
+}
+
+# Liberation Sans, made to Arial's metrics, for systems whose fontconfig
+# offers no such face.
+mkdir -p "$folder/fonts"
+for face in LiberationSans-Regular.ttf LiberationSans-Bold.ttf; do
+  cp "$liberation_fonts/$face" "$folder/fonts/$face"
+done
+cp /usr/share/doc/fonts-liberation2/copyright "$folder/fonts/LICENSE.txt"
+chmod 644 "$folder/fonts"/*
 
 # The newest glibc symbol version any shipped file asks for is the oldest
 # glibc the release runs on.
@@ -267,12 +307,15 @@ EOF
 Windows: 64-bit Windows 10 or 11 with an OpenGL driver. Unzip, start
          $windows_program.
 
-Linux:   x86-64, glibc $glibc or newer, OpenGL, X11 (or XWayland), and the
-         libraries every desktop has: ALSA, PulseAudio or PipeWire,
-         fontconfig, FreeType, zlib and expat. Everything else comes along
-         in lib/. Unpack, then start ./invitation in the unpacked folder (or
-         by its path from anywhere). The text is drawn in Arial, or in
-         whatever font fontconfig offers in its place.
+Linux:   x86-64, glibc $glibc or newer, OpenGL (libGL.so.1), X11 (or
+         XWayland), and the libraries every desktop has: ALSA, PulseAudio
+         or PipeWire, fontconfig, FreeType, zlib and expat. Everything else
+         comes along in lib/ or inside the program. Unpack, then start
+         ./invitation in the unpacked folder (or by its path from
+         anywhere). The text is drawn in Arial or a font made to its
+         measures that fontconfig offers in its place, else in the
+         Liberation Sans that comes along in fonts/ (SIL Open Font
+         License, fonts/LICENSE.txt).
 
 Both play the music on the default sound device and run silent without
 one.

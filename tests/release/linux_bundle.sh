@@ -47,6 +47,20 @@ for library in "$folder"/lib/*; do
 done
 echo "${#reached[@]} libraries shipped, all needed"
 
+# No C++ or GCC runtime travels along, nor anything that would need one: the
+# system's OpenGL driver must find the system's own. Of the OpenGL
+# libraries the program needs only the one every system has.
+for file in "$program" "$folder"/lib/*; do
+  for soname in $(needed_libraries "$file"); do
+    is_runtime_library "$soname" && fail "$(basename "$file") needs $soname"
+  done
+done
+gl_needed=$(needed_libraries "$program" | grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' | tr '\n' ' ')
+[[ "$gl_needed" == "libGL.so.1 " ]] || fail "the program needs $gl_needed instead of libGL.so.1 alone"
+for face in LiberationSans-Regular.ttf LiberationSans-Bold.ttf; do
+  [[ -s "$folder/fonts/$face" ]] || fail "fonts/$face is not shipped"
+done
+
 # The dynamic linker finds everything, and each shipped library in the
 # folder rather than on the system. SDL2 is looked at for what it needs
 # itself: what the system's libraries need in turn is found on the system
@@ -126,5 +140,22 @@ press_key Escape
 wait_for_exit
 [[ $show_status -eq 255 ]] || fail "./invitation: ESC exit status $show_status"
 expect_in_order "$show_out" "--- Application started ---" "key 'escape' pressed.Application terminating..."
+
+# On a system whose fontconfig offers no face with Arial's metrics (here,
+# none at all), the shipped Liberation Sans is taken.
+cat >"$work_dir/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<fontconfig><cachedir>$work_dir/font-cache</cachedir></fontconfig>
+CONF
+FONTCONFIG_FILE="$work_dir/fonts.conf" start_show "$program"
+wait_for_window || fail "without system fonts: no window appeared"
+sleep 1
+fonts_mapped=$(awk '{ print $6 }' "/proc/$show_pid/maps" | grep -c "^$folder/fonts/LiberationSans-" || true)
+press_key Escape
+wait_for_exit
+[[ $show_status -eq 255 ]] || fail "without system fonts: ESC exit status $show_status"
+grep -q "Error loading font" "$show_err" && fail "without system fonts: the shipped fonts did not load"
+((fonts_mapped > 0)) || fail "without system fonts: the shipped fonts are not the ones read"
+echo "without system fonts: $fonts_mapped mappings of the shipped fonts"
 
 pass

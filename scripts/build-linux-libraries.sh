@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds, for the Linux release, the libraries that Debian does not ship as
+# static archives, so that no C++ library and no C++ runtime travels with
+# the program as a shared library of its own: a newer system's OpenGL
+# driver, itself written in C++, then loads the system's runtime and not an
+# older one of ours.
+#
+#   scripts/build-linux-libraries.sh
+#
+# libopenmpt comes from Debian's source package, SDL_image (for its TGA,
+# BMP and PNG decoders, with libpng linked in) from the third-party folder
+# as for the Windows build. Both are static, position-independent and kept
+# outside the checkout in
+# ${INVITATION_LINUX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-linux}/<key>.
+# The last line printed is "prefixes=" and the libraries' folders, separated
+# by semicolons, for CMake's INVITATION_RELEASE_PREFIXES.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+[[ $# -eq 0 ]] || {
+  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+}
+
+"$repo/scripts/install-deps.sh" release
+
+jobs=$(nproc)
+
+# Bump when a recipe below changes what gets built.
+recipe_version=1
+
+declare -A debian_source=([libopenmpt]=libopenmpt)
+declare -A upstream_version=([libopenmpt]=0.6.9 [sdl-image]=1.2.12)
+declare -A third_party_file=([sdl-image]=SDL_image-release-1.2.12.tar.gz)
+declare -A third_party_sha256=([sdl-image]=bc81fa6c024c5847256cf0a706c0cd07f36709b82803109fe8037dfc586e203f)
+declare -A third_party_origin=(
+  [sdl-image]="libsdl-org/SDL_image, tag release-1.2.12, commit 220be3fd43a85921138072ed847b7e4bc5ad163e"
+)
+dependencies=(libopenmpt sdl-image)
+
+builder=build-linux-libraries
+toolchain_packages=(gcc-12 g++-12 binutils libc6-dev libpng-dev libsdl1.2-compat-dev)
+cache_root="${INVITATION_LINUX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-linux}"
+source "$repo/scripts/source-libraries.bash"
+prepare_library_cache
+
+# No debug information and no build paths in what we ship; position
+# independent, since the program is.
+dep_cflags="-O2 -fPIC -ffile-prefix-map=$deps=."
+
+build_libopenmpt() {
+  fetch_debian_source libopenmpt "$src"
+  # Plain tracker modules only: no compressed samples or containers.
+  "$src/configure" --prefix="$final" --enable-static --disable-shared --with-pic \
+    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
+    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
+    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc >configure.log 2>&1
+  make -j"$jobs" >make.log 2>&1
+  make install DESTDIR="$stage" >install.log 2>&1
+}
+
+build_sdl_image() {
+  unpack_third_party sdl-image "$src"
+  # The pictures are TGA, which needs no codec library; BMP and PNG stay
+  # offered as in the normal build, with libpng linked in rather than
+  # opened at run time.
+  "$src/configure" --prefix="$final" --enable-static --disable-shared --with-pic \
+    CFLAGS="$dep_cflags" --disable-sdltest \
+    --enable-png --disable-png-shared --disable-jpg --disable-tif --disable-webp >configure.log 2>&1
+  make -j"$jobs" libSDL_image.la >make.log 2>&1
+  make install-libLTLIBRARIES install-libSDL_imageincludeHEADERS install-pkgconfigDATA \
+    DESTDIR="$stage" >install.log 2>&1
+}
+
+build_dependencies
+echo "prefixes=$(
+  IFS=';'
+  echo "${prefixes[*]}"
+)"
