@@ -17,19 +17,21 @@ cmake --build build -j"$(nproc)"
 source scripts/test-display.sh
 start_test_display
 
-# The Windows build's libraries take long to build the first time; they are
-# built at low priority while the Linux suite runs, whose whole-program tests
-# leave the processor idle much of the time.
-windows_log=$(mktemp)
+# The Windows build's libraries and the Linux release's static ones take long
+# to build the first time; they are built at low priority while the Linux
+# suite runs, whose whole-program tests leave the processor idle much of the
+# time.
+libraries_log=$(mktemp)
 # A session of its own, so that stopping it stops its compilers too.
-setsid nice -n 10 scripts/build-windows.sh --zip >"$windows_log" 2>&1 &
-windows_pid=$!
+setsid nice -n 10 bash -c 'scripts/build-windows.sh --zip && scripts/build-linux-libraries.sh' \
+  >"$libraries_log" 2>&1 &
+libraries_pid=$!
 finish() {
-  if [[ -n "$windows_pid" ]]; then
-    kill -- "-$windows_pid" 2>/dev/null || true
-    wait "$windows_pid" 2>/dev/null || true
+  if [[ -n "$libraries_pid" ]]; then
+    kill -- "-$libraries_pid" 2>/dev/null || true
+    wait "$libraries_pid" 2>/dev/null || true
   fi
-  rm -f "$windows_log"
+  rm -f "$libraries_log"
   stop_test_display
 }
 trap finish EXIT
@@ -37,13 +39,13 @@ trap finish EXIT
 (cd build && ctest --output-on-failure -j2 "$@")
 
 # The Windows program, cross-built with mingw-w64 and run under Wine.
-windows_status=0
-wait "$windows_pid" || windows_status=$?
-windows_pid=""
-cat "$windows_log"
-if ((windows_status != 0)); then
-  echo "test.sh: scripts/build-windows.sh --zip failed (status $windows_status)" >&2
-  exit "$windows_status"
+libraries_status=0
+wait "$libraries_pid" || libraries_status=$?
+libraries_pid=""
+cat "$libraries_log"
+if ((libraries_status != 0)); then
+  echo "test.sh: scripts/build-windows.sh --zip or scripts/build-linux-libraries.sh failed (status $libraries_status)" >&2
+  exit "$libraries_status"
 fi
 scripts/test-windows.sh
 
