@@ -17,6 +17,10 @@
 set -euo pipefail
 
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+debootstrap_options=(--variant=minbase --keyring="$keyring")
+# Raised whenever make_root changes what a root holds; the rest of a root's
+# key follows from the suite, the mirror, the packages and debootstrap.
+recipe=r1
 cache=${INVITATION_ROOTS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-roots}
 
 # The machine's own Debian mirror, as apt is told to use it.
@@ -44,13 +48,19 @@ root_packages() {
   echo "${packages[@]}"
 }
 
-# make_root SUITE DIR: a minbase root with the suite's packages, checked to
-# be installed, with apt's downloads and lists left out.
+# make_root SUITE DIR LOG: a minbase root with the suite's packages,
+# checked to be installed, with apt's downloads and lists left out.
+# debootstrap's account goes to LOG, and its end to standard error when it
+# fails.
 make_root() {
-  local suite=$1 dir=$2 packages
+  local suite=$1 dir=$2 log=$3 packages
   packages=$(root_packages "$suite")
-  debootstrap --variant=minbase --keyring="$keyring" --include="${packages// /,}" \
-    "$suite" "$dir" "$(mirror)" >&2
+  debootstrap "${debootstrap_options[@]}" --include="${packages// /,}" \
+    "$suite" "$dir" "$(mirror)" >"$log" 2>&1 || {
+    tail -n 20 "$log" >&2
+    echo "debian-roots.sh: debootstrap failed for $suite (all of it in $log)" >&2
+    return 1
+  }
   local package status
   for package in $packages; do
     status=$(dpkg-query --admindir="$dir/var/lib/dpkg" -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -67,7 +77,7 @@ root_key() {
     echo "$1"
     mirror
     root_packages "$1"
-    declare -f make_root
+    echo "${debootstrap_options[@]}"
     dpkg-query -W -f='${Version}\n' debootstrap
   } | sha256sum | cut -c1-16
 }
@@ -77,7 +87,7 @@ root_key() {
 root_tarball() {
   local suite=$1 key tarball
   key=$(root_key "$suite")
-  tarball=$cache/$suite-$key.tar.zst
+  tarball=$cache/$suite-$recipe-$key.tar.zst
   mkdir -p "$cache"
   exec {lock}>"$cache/.$suite.lock"
   flock "$lock"
@@ -87,7 +97,7 @@ root_tarball() {
     dir=$(mktemp -d "$cache/.$suite.XXXXXX")
     # A half-made root or tarball is never left for the next run to take.
     trap 'rm -rf --one-file-system "$dir" "$tarball.part"' EXIT
-    make_root "$suite" "$dir"
+    make_root "$suite" "$dir" "$cache/$suite-$recipe-$key.log"
     tar --numeric-owner -C "$dir" -cf - . | zstd -q -T0 -o "$tarball.part"
     mv "$tarball.part" "$tarball"
     rm -rf --one-file-system "$dir"
