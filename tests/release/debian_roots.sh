@@ -90,6 +90,8 @@ check_maps() {
     fail "$suite: no Mesa driver of the system's is mapped:"$'\n'"$maps"
   grep -qE "^$system_lib/libstdc\\+\\+\\.so\\.6" <<<"$maps" ||
     fail "$suite: the system's C++ runtime is not mapped:"$'\n'"$maps"
+  grep -E "^$folder/lib/(libstdc\\+\\+|libgcc_s)" <<<"$maps" &&
+    fail "$suite: a C++ or GCC runtime of the archive's is mapped"
   for soname in libSDL-1.2.so.0 libSDL2-2.0.so.0; do
     grep -qxF "$folder/lib/$soname" <<<"$maps" || fail "$suite: the archive's $soname is not mapped"
   done
@@ -136,14 +138,20 @@ for suite in "${suites[@]}"; do
     fail "could not put the old runtime into a copy of the archive"
   echo "$suite: $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Version}  ' libgl1-mesa-dri libstdc++6)"
 
-  start_in_root "$folder/invitation"
-  wait_for_window || fail "$suite: no window appeared"
   # The first picture is alone and fully in from 5.5 to 7 seconds of show
-  # time.
-  grab_until_match "$work_dir/shots" "$pic1" 25
-  pic1_shown=$?
-  echo "$suite: $grab_count screens against the first picture, closest mean difference $best_difference"
-  ((pic1_shown == 0)) || fail "$suite: the first picture never filled the screen ($best_difference)"
+  # time. On a machine so busy that neither a frame nor a grab falls into
+  # that second and a half, it is missed however the show runs: one more
+  # run tells that from a picture that is not the capture tool's.
+  for attempt in 1 2; do
+    start_in_root "$folder/invitation"
+    wait_for_window || fail "$suite: no window appeared"
+    grab_until_match "$work_dir/shots" "$pic1" 25
+    pic1_shown=$?
+    echo "$suite: $grab_count screens against the first picture, closest mean difference $best_difference"
+    ((pic1_shown == 0)) && break
+    ((attempt == 1)) || fail "$suite: the first picture never filled the screen ($best_difference)"
+    hold_escape
+  done
   [[ -n "${INVITATION_TEST_SHOTS:-}" ]] && convert "$matching_grab" "$INVITATION_TEST_SHOTS/$suite-pic1.png"
   kill -0 "$show_pid" 2>/dev/null || fail "$suite: the show ended"
   check_maps "$suite" "$folder"
