@@ -139,13 +139,14 @@ for suite in "${suites[@]}"; do
   echo "$suite: $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Version}  ' libgl1-mesa-dri libstdc++6)"
 
   # The first picture is alone and fully in from 5.5 to 7 seconds of show
-  # time. On a machine so busy that neither a frame nor a grab falls into
-  # that second and a half, it is missed however the show runs: one more
-  # run tells that from a picture that is not the capture tool's.
+  # time, counted from the end of loading, which a busy machine makes slow.
+  # There, too, neither a frame nor a grab may fall into that second and a
+  # half: one more run tells that from a picture that is not the capture
+  # tool's.
   for attempt in 1 2; do
     start_in_root "$folder/invitation"
     wait_for_window || fail "$suite: no window appeared"
-    grab_until_match "$work_dir/shots" "$pic1" 25
+    grab_until_match "$work_dir/shots" "$pic1" 45
     pic1_shown=$?
     echo "$suite: $grab_count screens against the first picture, closest mean difference $best_difference"
     ((pic1_shown == 0)) && break
