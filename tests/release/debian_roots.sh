@@ -107,8 +107,10 @@ check_maps() {
 }
 
 # hold_escape: holds ESC down until the show ends (for ten seconds at
-# most). The server repeats a held key, so a press that comes before the
-# window is mapped, and goes nowhere, is followed by others that reach it.
+# most). The show ends when it finds ESC down at a frame, and on a busy
+# machine a frame can outlast a short press; a press made before the
+# window is mapped goes nowhere, and the server's repeats of the held key
+# reach it.
 hold_escape() {
   xdotool windowfocus --sync "$window_id" 2>/dev/null || true
   xdotool keydown Escape
