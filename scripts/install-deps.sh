@@ -19,6 +19,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool imagemagick
   openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
+  # Minimal Debian systems to try the Linux release in.
+  debootstrap debian-archive-keyring zstd
 )
 # The x86-64 mingw-w64 compilers with POSIX threads (std::thread and
 # std::mutex need them), the tools that fetch and build the libraries from

@@ -3,7 +3,9 @@
 # a folder of its own, so a full set in dist/ stays as it is, and runs each
 # test in tests/release/ on it. With --set DIR it tests a set made before
 # instead, a full one for example. Tests that start the show use the test
-# display, started here when no display is usable.
+# display, started here when no display is usable. One runs the Linux
+# folder in minimal Debian systems (scripts/debian-roots.sh), which takes
+# root.
 #
 #   scripts/test-release.sh [--set DIR]
 set -euo pipefail

@@ -82,6 +82,21 @@ backdrop_difference() {
   awk -v m="$masked" -v s="$share" 'BEGIN { print (s < 0.9 ? m / (1 - s) : 1) }'
 }
 
+# page_rests PICTURE STILL: whether the reader's page stands in PICTURE as
+# in STILL, at rest: its lines sway sideways only, so their text spans the
+# still's rows (within two pixels) whenever they are all in, and the
+# backdrop around them is the still's. Sets rows, still_rows and backdrop
+# for a failure's message.
+page_rests() {
+  rows=$(text_rows "$1")
+  still_rows=$(text_rows "$2")
+  backdrop=$(backdrop_difference "$1" "$2")
+  [[ -n "$rows" && -n "$still_rows" ]] || return 1
+  local top=${rows% *} bottom=${rows#* } want_top=${still_rows% *} want_bottom=${still_rows#* }
+  ((top - want_top <= 2 && want_top - top <= 2 && bottom - want_bottom <= 2 && want_bottom - bottom <= 2)) &&
+    less_than "$backdrop" "$match_limit"
+}
+
 # grab_until_match DIR STILL SECONDS: grabs the whole screen into DIR over
 # and over while the show runs, until STILL has come and gone again (a grab
 # matched it and a later one no longer does) or SECONDS have passed. The

@@ -23,21 +23,8 @@ page1_rows=$(text_rows "$page1")
 g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$work_dir/audio_match" "$windows_tests/audio_match.cpp" ||
   fail "audio_match does not build"
 
-# rows_match ROWS: whether ROWS (top and bottom) lie within two pixels of
-# page 1's text rows in the still.
-rows_match() {
-  [[ -n "$1" ]] || return 1
-  local top=${1% *} bottom=${1#* } want_top=${page1_rows% *} want_bottom=${page1_rows#* }
-  ((top - want_top <= 2 && want_top - top <= 2 && bottom - want_bottom <= 2 && want_bottom - bottom <= 2))
-}
-
-# Page 1 at rest: its lines sway sideways only, so they span the still's
-# rows whenever they are all in, and the backdrop around them is the
-# still's.
 page1_shown() {
-  rows=$(text_rows "$1")
-  backdrop=$(backdrop_difference "$1" "$page1")
-  rows_match "$rows" && less_than "$backdrop" "$match_limit"
+  page_rests "$1" "$page1"
 }
 
 start_windows_show SDL_AUDIODRIVER=disk
