@@ -16,6 +16,10 @@ cmake --build build -j"$(nproc)"
 
 source scripts/test-display.sh
 start_test_display
+# A crashing test leaves a core, and its backtrace goes into the failure's
+# output (tests/support/run_test.sh).
+source scripts/cores.bash
+claim_core_pattern
 
 # The Windows build's libraries take long to build the first time; they are
 # built at low priority while the Linux suite runs, whose whole-program tests
@@ -31,6 +35,7 @@ finish() {
   fi
   rm -f "$windows_log"
   stop_test_display
+  release_core_pattern
 }
 trap finish EXIT
 

@@ -19,6 +19,7 @@ test_packages=(
   xvfb xauth x11-utils xdotool imagemagick
   openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
+  gdb
 )
 # The x86-64 mingw-w64 compilers with POSIX threads (std::thread and
 # std::mutex need them), the tools that fetch and build the libraries from
