@@ -16,6 +16,10 @@ cmake --build build -j"$(nproc)"
 
 source scripts/test-display.sh
 start_test_display
+# A crashing test leaves a core, and its backtrace goes into the failure's
+# output (tests/support/run_test.sh).
+source scripts/cores.bash
+claim_core_pattern
 
 # The Windows build's libraries and the Linux release's static ones take long
 # to build the first time; they are built at low priority while the Linux
@@ -33,6 +37,7 @@ finish() {
   fi
   rm -f "$libraries_log"
   stop_test_display
+  release_core_pattern
 }
 trap finish EXIT
 

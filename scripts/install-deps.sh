@@ -19,6 +19,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool imagemagick
   openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
+  # Backtraces of crashed test processes.
+  gdb
   # Minimal Debian systems to try the Linux release in.
   debootstrap debian-archive-keyring zstd
 )

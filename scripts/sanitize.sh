@@ -25,18 +25,24 @@ cmake --build "$build_dir" -j"$(nproc)"
 
 source scripts/test-display.sh
 start_test_display
+source scripts/cores.bash
+claim_core_pattern
 
 report_dir=$(mktemp -d)
 cleanup() {
   rm -rf "$report_dir"
   stop_test_display
+  release_core_pattern
 }
 trap cleanup EXIT
 
 # log_path puts every report in a file of its own, whoever started the
 # process (a test, an e2e script, a death test's child), so none is lost in
 # output that nobody looks at.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:log_path=$report_dir/report"
+# disable_coredump=0: the process that aborts leaves a core like any other
+# crashing test, for its backtrace (the sanitizer's own report names only the
+# thread that found the fault).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:disable_coredump=0:log_path=$report_dir/report"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$report_dir/report"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 

@@ -1,6 +1,8 @@
 # Helpers for driving the real program on the test display.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/test-display.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/cores.bash"
+enable_cores
 
 build_dir=$(cd "${build_dir:-.}" && pwd)
 work_dir=$(mktemp -d)
@@ -20,8 +22,15 @@ on_exit() {
     eval "$hook"
   done
   kill "$show_pid" "${extra_pids[@]}" 2>/dev/null
+  # The show runs in the work folder, so its core, if it crashed, is there.
+  local crashed=false
+  report_cores "$work_dir" "${INVITATION_CORE_FOLDER:-$build_dir/test-cores}" || crashed=true
   rm -rf "$work_dir"
   if $own_display; then stop_test_display; fi
+  if $crashed; then
+    echo "FAIL: a program that the test started crashed" >&2
+    exit 1
+  fi
 }
 trap on_exit EXIT
 

@@ -1,14 +1,47 @@
 #include "tests/support/gl_test.h"
 
+#include "engine/application.h"
+#include "platform/sound_system.h"
+
 #include <SDL.h>
 #include <GL/gl.h>
 
 #include <cstdio>
 
+namespace {
+
+bool opened = false;
+bool tried = false;
+
+// A process that opened the window ends as the program does: the show's
+// onShutdown while its context still exists, then the sound and the window,
+// all before exit() destroys static objects. Left to exit(), the window, the
+// context and the driver's threads would meet the show's static objects in
+// whatever order the libraries' and the program's destructors happen to
+// run.
+class TestWindowTeardown : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (!opened)
+            return;
+        if (theApplication->onShutdown != nullptr)
+            theApplication->onShutdown();
+        soundClose();
+        SDL_Quit();
+        opened = false;
+    }
+};
+
+// Registered before main() runs the tests, so that its TearDown runs after
+// the last of them.
+[[maybe_unused]] ::testing::Environment* const testWindowTeardown =
+    ::testing::AddGlobalTestEnvironment(new TestWindowTeardown);
+
+}  // namespace
+
 bool openTestWindow()
 {
-    static bool opened = false;
-    static bool tried = false;
     if (tried)
         return opened;
     tried = true;

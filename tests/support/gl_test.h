@@ -7,7 +7,10 @@
 #include <vector>
 
 // Opens, once per test process, a 1024 by 768 OpenGL window on the test
-// display (Mesa's software renderer under Xvfb), and keeps it to the end.
+// display (Mesa's software renderer under Xvfb), and keeps it until the last
+// test has run. Then the process ends as the program does: the show's
+// onShutdown when one is installed in theApplication, the sound closed and
+// SDL shut down, before static destruction.
 // Returns false (with the reason on stderr) when no display is there.
 bool openTestWindow();
 

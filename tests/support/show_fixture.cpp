@@ -15,6 +15,8 @@ void loadShow(const char* audioDriver)
     theApplication->onInit = onInit;
     theApplication->initGL();
     theApplication->onInit = nullptr;
+    // Shut down at the end of the process as the program does it.
+    theApplication->onShutdown = onShutdown;
     testing::internal::GetCapturedStdout();
 }
 
