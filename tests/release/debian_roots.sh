@@ -8,9 +8,10 @@
 # library the archive ships is the archive's copy.
 #
 # Then the same archive with the build machine's C++ and GCC runtimes put
-# back into lib/: the newer suites' Mesa, built with a newer GCC, cannot
-# load beside that older runtime, so no GL visual is found and the show
-# ends without a window. On Debian 12 that runtime is the system's own and
+# back into lib/ and the program linked against them, as it was before it
+# carried its C++ inside: the newer suites' Mesa, built with a newer GCC,
+# cannot load beside that older runtime, so no GL visual is found and the
+# show ends without a window. On Debian 12 that runtime is the system's own and
 # the show runs, which tells that failure from one of the harness.
 #
 #   debian_roots.sh RELEASE_DIR BUILD_DIR
@@ -136,7 +137,11 @@ for suite in "${suites[@]}"; do
   tar -xzf "$archive" -C "$root/opt/release" || fail "the archive does not unpack"
   folder=/opt/release/$name-linux-x86_64
   old_folder=/opt/old-runtime/$name-linux-x86_64
-  cp -a "$root$folder" "$root$old_folder" && cp -L "${old_runtime[@]}" "$root$old_folder/lib/" ||
+  # As the old archive had it: the runtimes in lib/ and the program linked
+  # against them, so that they are loaded before the OpenGL driver asks
+  # for its own.
+  cp -a "$root$folder" "$root$old_folder" && cp -L "${old_runtime[@]}" "$root$old_folder/lib/" &&
+    patchelf --add-needed libstdc++.so.6 --add-needed libgcc_s.so.1 "$root$old_folder/invitation" ||
     fail "could not put the old runtime into a copy of the archive"
   echo "$suite: $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Version}  ' libgl1-mesa-dri libstdc++6)"
 

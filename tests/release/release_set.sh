@@ -26,18 +26,22 @@ expected=$(printf '%s\n' "${files[@]}" | sort)
 
 info=$release_dir/$name.txt
 
-# The Linux archive: one folder with the program, the info text and the
-# libraries, each under the name the program asks for it by.
+# The Linux archive: one folder with the program, the info text, the
+# libraries, each under the name the program asks for it by, and the
+# fallback fonts with their licence.
 folder=$name-linux-x86_64
 listing=$(tar -tzf "$release_dir/$name-linux-x86_64.tar.gz") || fail "the Linux archive does not open"
 while IFS= read -r entry; do
   case "$entry" in
-    "$folder/" | "$folder/invitation" | "$folder/$name.txt" | "$folder/lib/") ;;
+    "$folder/" | "$folder/invitation" | "$folder/$name.txt" | "$folder/lib/" | "$folder/fonts/") ;;
     "$folder"/lib/lib*.so.[0-9]*) ;;
+    "$folder/fonts/LiberationSans-Regular.ttf" | "$folder/fonts/LiberationSans-Bold.ttf" | \
+      "$folder/fonts/LICENSE.txt") ;;
     *) fail "unexpected in the Linux archive: $entry" ;;
   esac
 done <<<"$listing"
-for entry in "$folder/invitation" "$folder/$name.txt" "$folder/lib/libSDL2-2.0.so.0"; do
+for entry in "$folder/invitation" "$folder/$name.txt" "$folder/lib/libSDL2-2.0.so.0" \
+  "$folder/fonts/LiberationSans-Regular.ttf" "$folder/fonts/LiberationSans-Bold.ttf" "$folder/fonts/LICENSE.txt"; do
   grep -qxF "$entry" <<<"$listing" || fail "missing from the Linux archive: $entry"
 done
 unpacked=$work_dir/linux
