@@ -169,7 +169,7 @@ for file in "$folder/invitation" "$folder"/lib/*; do
   done
 done
 # Of the OpenGL libraries, only the one every system has.
-gl_needed=$(needed_libraries "$folder/invitation" | grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' | tr '\n' ' ')
+gl_needed=$(needed_libraries "$folder/invitation" | { grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' || true; } | tr '\n' ' ')
 [[ "$gl_needed" == "libGL.so.1 " ]] || {
   echo "release.sh: the program needs ${gl_needed:-no OpenGL library}instead of libGL.so.1 alone" >&2
   exit 1
