@@ -28,13 +28,15 @@ is_base_library() {
   esac
 }
 
-# is_runtime_library SONAME: the C++ and GCC runtimes, which the release
-# must not carry: the system's OpenGL driver needs the system's own.
-is_runtime_library() {
-  case "$1" in
-    libstdc++.so.* | libgcc_s.so.*) ;;
-    *) return 1 ;;
-  esac
+# runtimes_needed FILE: the C++ and GCC runtimes FILE asks for, which the
+# release must not carry: the system's OpenGL driver needs the system's own.
+runtimes_needed() {
+  needed_libraries "$1" | { grep -E '^(libstdc\+\+|libgcc_s)\.so\.' || true; } | tr '\n' ' ' | sed 's/ $//'
+}
+
+# opengl_needed FILE: the OpenGL libraries FILE asks for, on one line.
+opengl_needed() {
+  needed_libraries "$1" | { grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' || true; } | tr '\n' ' ' | sed 's/ $//'
 }
 
 # needed_libraries FILE: the sonames FILE asks the dynamic linker for.

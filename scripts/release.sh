@@ -161,17 +161,16 @@ ls "$folder/lib"
 # What the system's OpenGL driver loads must be the system's own: no C++ or
 # GCC runtime of ours, and no library of ours that would need one.
 for file in "$folder/invitation" "$folder"/lib/*; do
-  for soname in $(needed_libraries "$file"); do
-    if is_runtime_library "$soname"; then
-      echo "release.sh: $(basename "$file") needs $soname; the release must not carry a C++ or GCC runtime" >&2
-      exit 1
-    fi
-  done
+  runtimes=$(runtimes_needed "$file")
+  [[ -z "$runtimes" ]] || {
+    echo "release.sh: $(basename "$file") needs $runtimes; the release must not carry a C++ or GCC runtime" >&2
+    exit 1
+  }
 done
 # Of the OpenGL libraries, only the one every system has.
-gl_needed=$(needed_libraries "$folder/invitation" | { grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' || true; } | tr '\n' ' ')
-[[ "$gl_needed" == "libGL.so.1 " ]] || {
-  echo "release.sh: the program needs ${gl_needed:-no OpenGL library}instead of libGL.so.1 alone" >&2
+gl_needed=$(opengl_needed "$folder/invitation")
+[[ "$gl_needed" == libGL.so.1 ]] || {
+  echo "release.sh: the program needs ${gl_needed:-no OpenGL library} instead of libGL.so.1 alone" >&2
   exit 1
 }
 

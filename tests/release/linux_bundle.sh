@@ -51,12 +51,11 @@ echo "${#reached[@]} libraries shipped, all needed"
 # system's OpenGL driver must find the system's own. Of the OpenGL
 # libraries the program needs only the one every system has.
 for file in "$program" "$folder"/lib/*; do
-  for soname in $(needed_libraries "$file"); do
-    is_runtime_library "$soname" && fail "$(basename "$file") needs $soname"
-  done
+  runtimes=$(runtimes_needed "$file")
+  [[ -z "$runtimes" ]] || fail "$(basename "$file") needs $runtimes"
 done
-gl_needed=$(needed_libraries "$program" | grep -E '^lib(GL|OpenGL|GLX|GLU|EGL)[._]' | tr '\n' ' ')
-[[ "$gl_needed" == "libGL.so.1 " ]] || fail "the program needs $gl_needed instead of libGL.so.1 alone"
+gl_needed=$(opengl_needed "$program")
+[[ "$gl_needed" == libGL.so.1 ]] || fail "the program needs ${gl_needed:-no OpenGL library} instead of libGL.so.1 alone"
 for face in LiberationSans-Regular.ttf LiberationSans-Bold.ttf; do
   [[ -s "$folder/fonts/$face" ]] || fail "fonts/$face is not shipped"
 done
