@@ -41,13 +41,20 @@ private:
 
 }  // namespace
 
-GlyphMeshes::GlyphMeshes(const char* fontPath, unsigned faceSize) : font(fontPath)
+struct GlyphMeshes::Source {
+    explicit Source(const char* fontPath) : font(fontPath) {}
+    FTGLPolygonFont font;
+};
+
+GlyphMeshes::GlyphMeshes(const char* fontPath, unsigned faceSize) : source(std::make_unique<Source>(fontPath))
 {
     // Display lists would only be built to be called once, and calling
     // them in feedback mode is where software renderers are least tried.
-    font.UseDisplayList(false);
-    loaded = font.Error() == 0 && font.FaceSize(faceSize, 72);
+    source->font.UseDisplayList(false);
+    loaded = source->font.Error() == 0 && source->font.FaceSize(faceSize, 72);
 }
+
+GlyphMeshes::~GlyphMeshes() = default;
 
 const std::vector<float>& GlyphMeshes::triangles(unsigned codePoint)
 {
@@ -62,6 +69,7 @@ std::vector<float> GlyphMeshes::capture(unsigned codePoint)
     if (!loaded)
         return {};
     const wchar_t text[2] = {static_cast<wchar_t>(codePoint), 0};
+    FTGLPolygonFont& font = source->font;
     const FTBBox box = font.BBox(text);
     // A margin around the outline, so that nothing of it is clipped away.
     const float left = box.Lower().Xf() - 1.0f;

@@ -2,19 +2,25 @@
 
 #include <FTGL/ftgl.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 // The filled outline of each glyph of a polygon font as plain triangles
 // (x, y pairs in the font's units, the glyph's origin at 0), so that a whole
 // line of text can go to OpenGL in one draw instead of one small draw per
-// piece of every glyph. The triangles are the font library's own: a second
-// copy of the font, drawing without display lists, is captured through
-// OpenGL's feedback mode, so the picture stays exactly the same.
+// piece of every glyph. The triangles are the font library's own, so the
+// picture stays exactly the same: on the desktop a second copy of the font,
+// drawing without display lists, is captured through OpenGL's feedback
+// mode; in the browser, whose OpenGL has no feedback mode, the font
+// library's triangle extractor hands over the same tessellation.
 class GlyphMeshes {
 public:
     // False from ok() when the font file does not load here either.
     GlyphMeshes(const char* fontPath, unsigned faceSize);
+    ~GlyphMeshes();
+    GlyphMeshes(const GlyphMeshes&) = delete;
+    GlyphMeshes& operator=(const GlyphMeshes&) = delete;
     bool ok() const { return loaded; }
 
     // Captured on first use; needs the OpenGL context. An empty vector for a
@@ -24,7 +30,9 @@ public:
 private:
     std::vector<float> capture(unsigned codePoint);
 
-    FTGLPolygonFont font;
+    // The second copy of the font the triangles are taken from.
+    struct Source;
+    std::unique_ptr<Source> source;
     bool loaded = false;
     std::unordered_map<unsigned, std::vector<float>> cache;
 };
