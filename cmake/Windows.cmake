@@ -53,7 +53,7 @@ target_compile_definitions(Windows::FTGL INTERFACE FTGL_LIBRARY_STATIC)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
   engine/*.cpp media/*.cpp show/*.cpp platform/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "_posix\\.cpp$|_web\\.cpp$")
 add_library(invitation_core STATIC ${CORE_SOURCES})
 target_include_directories(invitation_core PUBLIC ${CMAKE_SOURCE_DIR})
 # windows.h, which OpenGL's header brings in, would otherwise define min and

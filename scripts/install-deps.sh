@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the
-# show ("run"), for cross-building it for Windows ("windows"), for making a
+# show ("run"), for cross-building it for Windows ("windows") or the browser
+# ("web"; "web-test" adds what testing it there needs), for making a
 # release ("release": scripts/release.sh, which includes the Windows build) or
 # for building and testing all of them ("test"). Quick when nothing is
 # missing.
@@ -32,6 +33,16 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   autoconf automake libtool dpkg-dev xz-utils zip
 )
+# The browser build: Debian's emscripten (its JS optimizer needs node-acorn),
+# the tools that fetch and build the libraries from source, the font that
+# travels with it and zip for the handout.
+web_packages=(
+  cmake make pkg-config emscripten node-acorn
+  dpkg-dev xz-utils zip fonts-liberation2
+)
+# Testing the browser build: the two browsers, a virtual display for the one
+# that needs a screen, and npm for the library that drives them.
+web_test_packages=(chromium firefox-esr xvfb xauth x11-utils)
 # Running the Windows build: Wine, and icoutils to look into its icon.
 windows_test_packages=(wine wine64 icoutils)
 # Making a release: the Linux folder's libraries, the video and the archives.
@@ -42,13 +53,15 @@ release_packages=(
 case "${1:-run}" in
   run) packages=("${build_packages[@]}") ;;
   windows) packages=("${windows_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
+  web-test) packages=("${web_packages[@]}" "${web_test_packages[@]}") ;;
   release) packages=("${build_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}") ;;
   test)
     packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
       "${windows_test_packages[@]}" "${release_packages[@]}")
     ;;
   *)
-    echo "install-deps.sh: unknown list '$1' (run, windows, release or test)" >&2
+    echo "install-deps.sh: unknown list '$1' (run, windows, web, web-test, release or test)" >&2
     exit 2
     ;;
 esac
@@ -60,6 +73,12 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+
+# npm comes with Node.js from elsewhere than Debian, whose package would
+# clash with Debian's npm; only ask for Debian's when there is none at all.
+if [[ "${1:-run}" == web-test ]] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if ((${#missing[@]} == 0)); then
   exit 0

@@ -1,0 +1,87 @@
+# The show for web browsers, built with emscripten against the libraries
+# scripts/build-web.sh builds (INVITATION_WEB_PREFIX holds one folder per
+# library): OpenGL 1.x through gl4es on WebGL, emscripten's own SDL 1.2 for
+# the canvas, the keys and the sound. Only the show itself is built here.
+
+set(_prefix "${INVITATION_WEB_PREFIX}")
+if(NOT IS_DIRECTORY "${_prefix}/gl4es")
+  message(FATAL_ERROR "INVITATION_WEB_PREFIX must name the libraries scripts/build-web.sh built")
+endif()
+
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
+
+# A file foo_web.cpp stands in for foo_posix.cpp, or for foo.cpp where there
+# is no posix one; the other posix files serve the browser as they are. Drawing off screen is the capture
+# tool's and has no place here.
+file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
+  engine/*.cpp media/*.cpp show/*.cpp platform/*.cpp)
+list(FILTER CORE_SOURCES EXCLUDE REGEX "_win32\\.cpp$|/offscreen_gl_posix\\.cpp$")
+foreach(source ${CORE_SOURCES})
+  if(source MATCHES "_web\\.cpp$")
+    string(REGEX REPLACE "_web\\.cpp$" "_posix.cpp" _posix "${source}")
+    if(NOT EXISTS "${_posix}")
+      string(REGEX REPLACE "_web\\.cpp$" ".cpp" _posix "${source}")
+    endif()
+    list(APPEND _replaced "${_posix}")
+  endif()
+endforeach()
+list(REMOVE_ITEM CORE_SOURCES ${_replaced})
+
+add_library(invitation_core STATIC ${CORE_SOURCES})
+# OpenGL's header is gl4es's, which renames every call to its own; GLU's is
+# GLU's own, unrenamed like the library; and the extension header is
+# emscripten's, as new as the desktop's (gl4es's lacks types the engine
+# names).
+set(_glext "${CMAKE_BINARY_DIR}/glext/GL")
+file(MAKE_DIRECTORY "${_glext}")
+configure_file("${EMSCRIPTEN_ROOT_PATH}/system/include/GL/glext.h" "${_glext}/glext.h" COPYONLY)
+target_include_directories(invitation_core PUBLIC
+  ${CMAKE_SOURCE_DIR} "${CMAKE_BINARY_DIR}/glext"
+  "${_prefix}/libglu/include" "${_prefix}/gl4es/include" "${_prefix}/ftgl/include"
+  "${_prefix}/freetype/include/freetype2" "${_prefix}/libopenmpt/include"
+  "${_prefix}/kissfft/include/kissfft")
+# The picture decoder emscripten links in with STB_IMAGE.
+target_include_directories(invitation_core SYSTEM PRIVATE "${EMSCRIPTEN_ROOT_PATH}/third_party")
+target_link_libraries(invitation_core PUBLIC
+  "${_prefix}/ftgl/lib/libftgl.a" "${_prefix}/libglu/lib/libGLU.a" "${_prefix}/gl4es/lib/libGL.a"
+  "${_prefix}/freetype/lib/libfreetype.a" "${_prefix}/libopenmpt/lib/libopenmpt.a"
+  "${_prefix}/kissfft/lib/libkissfft-float.a")
+
+add_executable(invitation main.cpp)
+target_link_libraries(invitation PRIVATE invitation_core)
+
+# What the program reads at run time, packed into invitation.data: the
+# embedded resources by name, and the two fonts where the font lookup looks.
+set(_resources PIC1 PIC2 PIC3 PIC4 PIC5 KIVO OXMMUSIC)
+set(_resource_files PIC1.tga PIC2.tga PIC3.tga PIC4.tga PIC5.tga KIVO.tga OXMMUSIC.xm)
+set(_preload "")
+set(_data_depends "")
+foreach(name file IN ZIP_LISTS _resources _resource_files)
+  list(APPEND _preload "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/${file}@/resources/${name}")
+  list(APPEND _data_depends "${CMAKE_SOURCE_DIR}/assets/${file}")
+endforeach()
+foreach(face regular bold)
+  if(NOT EXISTS "${INVITATION_WEB_FONT_${face}}")
+    message(FATAL_ERROR "INVITATION_WEB_FONT_${face} must name the ${face} font file to ship")
+  endif()
+endforeach()
+# (SHELL: keeps CMake from folding the repeated option into one.)
+list(APPEND _preload "SHELL:--preload-file ${INVITATION_WEB_FONT_regular}@/fonts/arial.ttf"
+  "SHELL:--preload-file ${INVITATION_WEB_FONT_bold}@/fonts/arialbd.ttf")
+list(APPEND _data_depends "${INVITATION_WEB_FONT_regular}" "${INVITATION_WEB_FONT_bold}")
+set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_data_depends})
+
+target_link_options(invitation PRIVATE
+  ${_preload}
+  # The loop yields to the browser once a frame, at the buffer swap; only
+  # the direct calls from main down to it need to be able to unwind.
+  "SHELL:-s ASYNCIFY=1" "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
+  "SHELL:-s FULL_ES2=1" "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s STB_IMAGE=1"
+  # The page starts the show when the viewer asks, and learns when it ends;
+  # the static objects are destroyed as at any process exit.
+  "SHELL:-s MODULARIZE=1" "SHELL:-s EXPORT_NAME=createInvitation" "SHELL:-s INVOKE_RUN=0"
+  "SHELL:-s EXIT_RUNTIME=1" "SHELL:-s ENVIRONMENT=web"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']"
+  # The web platform takes over two SDL calls and the exit (see
+  # platform/video_mode_web.cpp).
+  "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=SDL_GL_SwapBuffers" "-Wl,--wrap=exit")

@@ -1,0 +1,117 @@
+// Where the show meets the browser's page: the OpenGL layer is set up on the
+// canvas as soon as the video mode exists, the canvas is drawn at the
+// pixels it covers on the screen, each buffer swap hands the frame to the
+// browser, and the exit ends the program as it does on the desktop. The
+// build routes the program's SDL_SetVideoMode, SDL_GL_SwapBuffers and exit
+// calls here (the linker's --wrap), so the main loop stays the one endless
+// loop it is on the desktop.
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <gl4esinit.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" SDL_Surface* __real_SDL_SetVideoMode(int width, int height, int bitsPerPixel, Uint32 flags);
+extern "C" void __real_SDL_GL_SwapBuffers();
+extern "C" [[noreturn]] void __real_exit(int status);
+
+namespace {
+
+// The page decides how many pixels the canvas's drawing buffer has
+// (Module.fitCanvas); 1024x768 stretched would blur the words.
+EM_JS(void, fitCanvasToPage, (), {
+    if (Module['fitCanvas'])
+        Module['fitCanvas'](Module['canvas']);
+});
+EM_JS(int, canvasWidth, (), { return Module['canvas'].width; });
+EM_JS(int, canvasHeight, (), { return Module['canvas'].height; });
+
+// Suspends the program (ASYNCIFY) until the browser wants the next frame:
+// the frame just drawn is shown, events arrive and the sound is fed while
+// it waits.
+EM_ASYNC_JS(void, waitForNextFrame, (), {
+    await new Promise(function(resume) { requestAnimationFrame(function() { resume(); }); });
+    if (Module['onFrame'])
+        Module['onFrame']();
+});
+
+// The browser's console takes whole lines, and the log writes some without a
+// newline, as a desktop console shows them run on. Whatever is written by
+// the end of a frame, or by the program's end, goes out as it stands.
+EM_JS(void, flushConsoleLine, (), {
+    var stream = FS.getStream(1);
+    if (stream && stream.tty && stream.tty.ops.flush)
+        stream.tty.ops.flush(stream.tty);
+});
+
+void flushLog()
+{
+    std::fflush(stdout);
+    flushConsoleLine();
+}
+
+// The sound's timers keep emscripten's runtime alive, and a runtime kept
+// alive skips everything an exit does: the static objects' destructors (the
+// music player's among them), the functions registered with atexit and the
+// last console line. The program's exit is meant.
+EM_JS(void, letRuntimeEnd, (), { runtimeKeepaliveCounter = 0; });
+
+int viewportWidth = 0;
+int viewportHeight = 0;
+
+void mainFramebufferSize(int* width, int* height)
+{
+    *width = canvasWidth();
+    *height = canvasHeight();
+}
+
+// Everything the show draws is in projections of its own, so filling the
+// canvas is only a matter of the viewport; it follows the canvas whenever
+// the page resizes it.
+void followCanvas()
+{
+    const int width = canvasWidth();
+    const int height = canvasHeight();
+    if (width == viewportWidth && height == viewportHeight)
+        return;
+    viewportWidth = width;
+    viewportHeight = height;
+    glViewport(0, 0, width, height);
+}
+
+}  // namespace
+
+extern "C" SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bitsPerPixel, Uint32 flags)
+{
+    SDL_Surface* screen = __real_SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    if (screen == nullptr || (flags & SDL_OPENGL) == 0)
+        return screen;
+    fitCanvasToPage();
+    // gl4es has to know the context before the first OpenGL call, which is
+    // the renderer's name right after this returns. Its greeting would run
+    // into the program's own log.
+    setenv("LIBGL_NOBANNER", "1", 0);
+    std::atexit(flushLog);
+    set_getmainfbsize(mainFramebufferSize);
+    initialize_gl4es();
+    followCanvas();
+    return screen;
+}
+
+extern "C" void __wrap_SDL_GL_SwapBuffers()
+{
+    __real_SDL_GL_SwapBuffers();
+    flushLog();
+    waitForNextFrame();
+    followCanvas();
+}
+
+extern "C" [[noreturn]] void __wrap_exit(int status)
+{
+    letRuntimeEnd();
+    __real_exit(status);
+}

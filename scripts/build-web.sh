@@ -1,0 +1,276 @@
+#!/usr/bin/env bash
+# Builds the show for web browsers with Debian's emscripten.
+#
+#   scripts/build-web.sh [--zip]
+#
+# Leaves build-web/ with index.html, invitation.js, invitation.wasm and
+# invitation.data (the pictures, the music and the fonts): a folder that plays
+# from any static web server. --zip also writes
+# dist/duska-tarnik-3-invitation-web.zip for handing out.
+#
+# The libraries are built from source once and kept outside the checkout, in
+# ${INVITATION_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-web}/<key>,
+# where the key follows from the library versions, the toolchain's package
+# versions and the recipe version below: a second run only builds our own
+# code. FreeType, FTGL, libopenmpt, kissfft and GLU come from Debian's source
+# packages; gl4es (OpenGL 1.x on WebGL) from the folder named by
+# INVITATION_THIRD_PARTY, as for the Windows build.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+script_name=build-web.sh
+
+usage() {
+  sed -n '2,9s/^# \{0,1\}//p' "$0"
+}
+
+make_zip=false
+for arg in "$@"; do
+  case "$arg" in
+    --zip) make_zip=true ;;
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    *)
+      echo "build-web.sh: unknown argument '$arg'" >&2
+      usage >&2
+      exit 2
+      ;;
+  esac
+done
+
+"$repo/scripts/install-deps.sh" web
+
+# shellcheck source=scripts/source-libraries.bash
+source "$repo/scripts/source-libraries.bash"
+
+jobs=2
+# Bump when a recipe below changes what gets built.
+recipe_version=1
+
+declare -A debian_source=(
+  [freetype]=freetype [libglu]=libglu [ftgl]=ftgl [libopenmpt]=libopenmpt [kissfft]=kissfft
+)
+declare -A upstream_version=(
+  [freetype]=2.12.1 [libglu]=9.0.2 [ftgl]=2.4.0 [libopenmpt]=0.6.9 [kissfft]=131.1.0 [gl4es]=1.1.6
+)
+declare -A third_party_file=([gl4es]=gl4es-1.1.6.tar.gz)
+declare -A third_party_sha256=([gl4es]=3ebb24aa4e03529d2766a948a5079da8ca8fe83384b3c825e2954a371e064cee)
+declare -A third_party_origin=([gl4es]="ptitSeb/gl4es, tag v1.1.6, commit c9895df34cd466c23bc60c2bd3db3d87e98fcbe7")
+# libglu's .diff.gz and FTGL's packaging tarball are not served; neither
+# build needs them.
+orig_only_sources=(ftgl libglu)
+# In build order: each needs only those before it. The slowest comes first
+# so that a run that is stopped and started again has the most to show.
+dependencies=(libopenmpt gl4es freetype libglu ftgl kissfft)
+toolchain_packages=(emscripten clang-14 lld-14 llvm-14 binaryen)
+
+open_library_cache "${INVITATION_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-web}"
+third_party="${INVITATION_THIRD_PARTY:-$(third_party_default)}"
+
+# Debian's emscripten comes with its C and C++ libraries built, in a cache it
+# never changes.
+unset EM_CACHE
+# The JS optimizer needs acorn, which a node that is not Debian's finds only
+# here.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+export SOURCE_DATE_EPOCH=1158883200
+
+# ---------------------------------------------------------------------------
+# Recipes
+
+# No debug information and no build paths in what we ship.
+dep_cflags="-O2 -ffile-prefix-map=$deps=."
+
+cmake_dep() {
+  emcmake cmake -S "$src" -B . -G "Unix Makefiles" --no-warn-unused-cli \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="$dep_cflags -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="$dep_cflags -DNDEBUG" \
+    -DCMAKE_INSTALL_PREFIX="$final" \
+    -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include \
+    "$@" >configure.log 2>&1
+  emmake make -j"$jobs" >make.log 2>&1
+  make install DESTDIR="$stage" >install.log 2>&1
+}
+
+# compile_archive LIBRARY COMPILER FLAGS... -- SOURCES...: compiles each
+# source into an object and puts them all into $stage$final/lib/LIBRARY.
+compile_archive() {
+  local library=$1 compiler=$2
+  shift 2
+  local flags=()
+  while [[ $1 != -- ]]; do
+    flags+=("$1")
+    shift
+  done
+  shift
+  local objects=() source object
+  for source in "$@"; do
+    object="objects/${source//\//_}.o"
+    objects+=("$object")
+  done
+  mkdir -p objects "$stage$final/lib"
+  printf '%s\n' "$@" | paste -d' ' - <(printf '%s\n' "${objects[@]}") |
+    xargs -P "$jobs" -L1 sh -c "$compiler $(printf '%q ' "${flags[@]}") -c \"\$0\" -o \"\$1\"" >>make.log 2>&1
+  emar rcsD "$stage$final/lib/$library" "${objects[@]}" >>make.log 2>&1
+}
+
+build_libopenmpt() {
+  fetch_debian_source libopenmpt "$src"
+  # Plain tracker modules only: no compressed samples or containers. No
+  # threads: the browser would need cross-origin isolation for them.
+  # Its config.sub does not know emscripten as a system; a bare wasm32 host
+  # is enough to make configure cross-compile with what emconfigure sets.
+  emconfigure "$src/configure" --host=wasm32-unknown-none --prefix="$final" \
+    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
+    --enable-static --disable-shared \
+    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
+    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc >configure.log 2>&1
+  emmake make -j"$jobs" >make.log 2>&1
+  make install DESTDIR="$stage" >install.log 2>&1
+}
+
+build_gl4es() {
+  unpack_third_party gl4es "$src"
+  emcmake cmake -S "$src" -B . -G "Unix Makefiles" --no-warn-unused-cli \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$dep_cflags -DNDEBUG" \
+    -DNOX11=ON -DNOEGL=ON -DSTATICLIB=ON >configure.log 2>&1
+  emmake make -j"$jobs" >make.log 2>&1
+  # It has no install step; the library lands in the source tree.
+  mkdir -p "$stage$final/lib" "$stage$final/include"
+  cp "$src/lib/libGL.a" "$stage$final/lib/"
+  cp -r "$src/include/." "$stage$final/include/"
+  cp "$src/LICENSE" "$stage$final/"
+}
+
+build_freetype() {
+  fetch_debian_source freetype "$src"
+  cmake_dep -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_libglu() {
+  fetch_debian_source libglu "$src"
+  # The tessellator, which FTGL's polygon fonts need, and the utilities
+  # (the 2D projection among them); not the NURBS renderer.
+  # priorityq.c includes priorityq-heap.c, which is no unit of its own.
+  local sources
+  mapfile -t sources < <(ls "$src"/src/libtess/*.c "$src"/src/libutil/*.c | grep -v '/priorityq-heap\.c$')
+  compile_archive libGLU.a emcc $dep_cflags -DNDEBUG -DLIBRARYBUILD -I"$src/include" -I"$src/src/include" \
+    -I"$deps/gl4es/include" -- "${sources[@]}"
+  mkdir -p "$stage$final/include/GL"
+  cp "$src/include/GL/glu.h" "$stage$final/include/GL/"
+}
+
+build_ftgl() {
+  fetch_debian_source ftgl "$src"
+  # Its CMake file lists a header that is not there, and its configure
+  # script looks for a desktop OpenGL; the sources build as they are.
+  cat >config.h <<'EOF'
+#define PACKAGE_VERSION "2.4.0"
+#define HAVE_STRNDUP 1
+#define HAVE_WCSDUP 1
+#define __FUNC__ __func__
+EOF
+  local sources
+  mapfile -t sources < <(cd "$src/src" && find . -name '*.cpp' | sort)
+  (cd "$src/src" && compile_archive libftgl.a em++ $dep_cflags -DNDEBUG -I"$PWD/../../build" -I. \
+    -I"$deps/freetype/include/freetype2" -I"$deps/libglu/include" -I"$deps/gl4es/include" \
+    -- "${sources[@]}")
+  mv "$src/src/make.log" . 2>/dev/null || true
+  mkdir -p "$stage$final/include/FTGL"
+  cp "$src"/src/FTGL/*.h "$stage$final/include/FTGL/"
+}
+
+build_kissfft() {
+  fetch_debian_source kissfft "$src"
+  cmake_dep -DKISSFFT_STATIC=ON -DKISSFFT_DATATYPE=float -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
+    -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF
+}
+
+build_all_dependencies
+
+[[ "${INVITATION_WEB_LIBRARIES_ONLY:-}" == 1 ]] && exit 0
+
+# ---------------------------------------------------------------------------
+# The program
+
+build="$repo/build-web"
+objects="$build/cmake"
+# A build folder set up with other library folders (another cache, an older
+# key) would go on finding those.
+if [[ -f "$objects/CMakeCache.txt" && "$(cat "$objects/.libraries" 2>/dev/null)" != "$deps" ]]; then
+  rm -rf "$objects"
+fi
+mkdir -p "$objects"
+echo "$deps" >"$objects/.libraries"
+
+font_folder=/usr/share/fonts/truetype/liberation2
+emcmake cmake -S "$repo" -B "$objects" -G "Unix Makefiles" \
+  -DINVITATION_WEB_PREFIX="$deps" \
+  -DINVITATION_WEB_FONT_regular="$font_folder/LiberationSans-Regular.ttf" \
+  -DINVITATION_WEB_FONT_bold="$font_folder/LiberationSans-Bold.ttf" \
+  -DCMAKE_BUILD_TYPE=Release -DINVITATION_WERROR=ON >/dev/null
+cmake --build "$objects" -j"$jobs"
+
+shipped=(index.html invitation.js invitation.wasm invitation.data)
+cp "$objects/invitation.js" "$objects/invitation.wasm" "$objects/invitation.data" "$build/"
+cp "$repo/web/index.html" "$build/"
+log "built $build: ${shipped[*]}"
+
+$make_zip || exit 0
+
+# ---------------------------------------------------------------------------
+# The zip: the same bytes for the same program, whenever and wherever it is
+# made (fixed times and permissions, sorted names, no extra attributes).
+
+dist="$repo/dist"
+zip_file="$dist/duska-tarnik-3-invitation-web.zip"
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+for file in "${shipped[@]}"; do
+  cp "$build/$file" "$staging/"
+done
+sed 's/$/\r/' >"$staging/README.txt" <<'TEXT'
+Duska Tarnik 3 Invitation - in a web browser
+============================================
+
+A real-time audiovisual invitation to Duska Tarnik 3, a scene party held on
+22-24 September 2006 in Horvalla, Zad Izo, Sweden: a fifty-second intro with
+its own tracker music, then a four-page text reader with the party's details.
+
+Put the files of this folder on any web server and open index.html there;
+nothing is loaded from anywhere else. To watch it on your own machine, run
+in this folder
+
+  python3 -m http.server 8000 --bind 127.0.0.1
+
+and open http://127.0.0.1:8000/ (browsers do not run it from a file: link).
+
+Keys
+  click or any key  starts the show (and its music)
+  SPACE             turns the page (held, it keeps turning); a tap on the
+                    picture does the same on a touch screen
+  F                 full screen on and off (or the button in the corner)
+  ESC               ends the show
+
+What it needs
+  A browser with WebAssembly and WebGL: current Firefox, Chromium, Chrome,
+  Edge or Safari. Sound is optional: without it the show runs silent.
+
+Fonts
+  The words are drawn with Liberation Sans (regular and bold), under the
+  SIL Open Font License 1.1, shipped inside invitation.data.
+TEXT
+LC_ALL=C grep -q $'[^ -~\r]' "$staging/README.txt" && die "README.txt must be plain ASCII"
+chmod 0644 "$staging"/*
+touch -h -d '2006-09-22 00:00:00 UTC' "$staging"/*
+mkdir -p "$dist"
+rm -f "$zip_file"
+members=(README.txt "${shipped[@]}")
+mapfile -t members < <(printf '%s\n' "${members[@]}" | LC_ALL=C sort)
+(cd "$staging" && TZ=UTC zip -X -D -9 -q "$zip_file" "${members[@]}")
+log "wrote $zip_file ($(sha256sum "$zip_file" | cut -d' ' -f1))"
