@@ -37,16 +37,29 @@ std::vector<float> GlyphMeshes::capture(unsigned codePoint)
     const std::vector<float>& strip = source->strip;
     const std::size_t count = strip.size() / 3;
 
+    auto equal = [](const float* p, const float* q) { return p[0] == q[0] && p[1] == q[1]; };
     std::vector<float> triangles;
+    const float* last[3] = {nullptr, nullptr, nullptr};
     for (std::size_t i = 0; i + 2 < count; ++i) {
         const float* a = &strip[3 * i];
         const float* b = &strip[3 * (i + 1)];
         const float* c = &strip[3 * (i + 2)];
         // The joins between pieces have two equal corners and cover nothing.
-        const bool same = (a[0] == b[0] && a[1] == b[1]) || (b[0] == c[0] && b[1] == c[1]) ||
-                          (a[0] == c[0] && a[1] == c[1]);
-        if (same)
+        if (equal(a, b) || equal(b, c) || equal(a, c))
             continue;
+        // A fan comes as its centre, two rim corners and the centre again,
+        // so each of its triangles appears twice in a row. Drawn twice, a
+        // triangle would undo itself under the title words' inverting blend.
+        if (last[0] != nullptr) {
+            int shared = 0;
+            for (const float* corner : {a, b, c})
+                shared += equal(corner, last[0]) || equal(corner, last[1]) || equal(corner, last[2]);
+            if (shared == 3)
+                continue;
+        }
+        last[0] = a;
+        last[1] = b;
+        last[2] = c;
         triangles.insert(triangles.end(), {a[0], a[1], b[0], b[1], c[0], c[1]});
     }
     return triangles;

@@ -32,9 +32,13 @@ EM_JS(int, canvasHeight, (), { return Module['canvas'].height; });
 
 // Suspends the program (ASYNCIFY) until the browser wants the next frame:
 // the frame just drawn is shown, events arrive and the sound is fed while
-// it waits.
+// it waits. A suspended program has not ended: without the keep-alive,
+// emscripten would take main's return to the browser for the program's
+// exit and tear the runtime down under it.
 EM_ASYNC_JS(void, waitForNextFrame, (), {
+    runtimeKeepalivePush();
     await new Promise(function(resume) { requestAnimationFrame(function() { resume(); }); });
+    runtimeKeepalivePop();
     if (Module['onFrame'])
         Module['onFrame']();
 });
