@@ -1,0 +1,97 @@
+// What every browser test needs: the folder served on 127.0.0.1 by a small
+// static server that remembers what was asked of it, and Debian's Chromium
+// or Firefox ESR driven through puppeteer-core.
+
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Serves the files of one folder and nothing else; every request is kept
+// with the status it got.
+export async function serveFolder(folder) {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    let name = decodeURIComponent(url.pathname);
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(folder, path.normalize(name));
+    const inside = file.startsWith(path.resolve(folder) + path.sep);
+    if (!inside || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      requests.push({ path: url.pathname, status: 404 });
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    requests.push({ path: url.pathname, status: 200 });
+    response.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Chromium draws WebGL with SwiftShader, headless; Firefox needs a display
+// (DISPLAY, the test display) and draws with Mesa there.
+export async function launch(browser, { width = 1024, height = 768 } = {}) {
+  if (browser === 'chromium') {
+    return puppeteer.launch({
+      browser: 'chrome',
+      executablePath: process.env.INVITATION_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      defaultViewport: { width, height },
+      args: [
+        '--no-sandbox',
+        '--use-angle=swiftshader',
+        '--enable-unsafe-swiftshader',
+        '--ignore-gpu-blocklist',
+        `--window-size=${width},${height}`,
+        '--no-first-run',
+        '--no-default-browser-check',
+        '--disable-background-timer-throttling',
+        '--disable-renderer-backgrounding',
+        '--disable-backgrounding-occluded-windows',
+      ],
+    });
+  }
+  if (browser === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.INVITATION_FIREFOX || '/usr/bin/firefox-esr',
+      headless: false,
+      defaultViewport: { width, height },
+      extraPrefsFirefox: {
+        'webgl.force-enabled': true,
+        'media.autoplay.default': 0,
+        'browser.shell.checkDefaultBrowser': false,
+      },
+    });
+  }
+  throw new Error(`unknown browser ${browser}`);
+}
+
+// Collects the console: every message with its type, in order.
+export function recordConsole(page) {
+  const lines = [];
+  page.on('console', (message) => lines.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => lines.push({ type: 'pageerror', text: String(error) }));
+  return lines;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
