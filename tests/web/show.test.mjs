@@ -80,12 +80,15 @@ for (const browserName of browsers) {
       await page.screenshot({ path: path.join(shots, `${browserName}-start.png`) });
 
       await page.mouse.click(512, 384);
-      const clicked = Date.now();
       await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 10000 });
+      // Show time 0 is when the clock starts, right before the first frame;
+      // the loading between the click and it takes a second or two.
+      const sinceFirstFrame = await page.evaluate(() => performance.now() - window.invitationFirstFrameAt);
+      const showStart = Date.now() - sinceFirstFrame;
       assert.match(logText(lines), / --- Application started ---/);
 
       for (const moment of moments) {
-        const wait = clicked + moment.at * 10 - Date.now();
+        const wait = showStart + moment.at * 10 - Date.now();
         if (wait > 0) await sleep(wait);
         const shot = path.join(shots, `${browserName}-${moment.name}.png`);
         await page.screenshot({ path: shot });
