@@ -18,7 +18,6 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-script_name=build-web.sh
 
 usage() {
   sed -n '2,9s/^# \{0,1\}//p' "$0"
@@ -42,9 +41,6 @@ done
 
 "$repo/scripts/install-deps.sh" web
 
-# shellcheck source=scripts/source-libraries.bash
-source "$repo/scripts/source-libraries.bash"
-
 jobs=2
 # Bump when a recipe below changes what gets built.
 recipe_version=1
@@ -58,15 +54,17 @@ declare -A upstream_version=(
 declare -A third_party_file=([gl4es]=gl4es-1.1.6.tar.gz)
 declare -A third_party_sha256=([gl4es]=3ebb24aa4e03529d2766a948a5079da8ca8fe83384b3c825e2954a371e064cee)
 declare -A third_party_origin=([gl4es]="ptitSeb/gl4es, tag v1.1.6, commit c9895df34cd466c23bc60c2bd3db3d87e98fcbe7")
-# libglu's .diff.gz and FTGL's packaging tarball are not served; neither
-# build needs them.
-orig_only_sources=(ftgl libglu)
 # In build order: each needs only those before it. The slowest comes first
 # so that a run that is stopped and started again has the most to show.
 dependencies=(libopenmpt gl4es freetype libglu ftgl kissfft)
 toolchain_packages=(emscripten clang-14 lld-14 llvm-14 binaryen)
 
-open_library_cache "${INVITATION_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-web}"
+cache_root="${INVITATION_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-web}"
+builder=build-web
+
+# shellcheck source=scripts/source-libraries.bash
+source "$repo/scripts/source-libraries.bash"
+prepare_library_cache
 third_party="${INVITATION_THIRD_PARTY:-$(third_party_default)}"
 
 # Debian's emscripten comes with its C and C++ libraries built, in a cache it
@@ -191,7 +189,7 @@ build_kissfft() {
     -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF
 }
 
-build_all_dependencies
+build_dependencies
 
 [[ "${INVITATION_WEB_LIBRARIES_ONLY:-}" == 1 ]] && exit 0
 

@@ -1,5 +1,5 @@
 # Sourced by the scripts that build the show's libraries from source (for
-# Windows, for the Linux release): fetching Debian's source packages and the
+# Windows, for the Linux release, for web browsers): fetching Debian's source packages and the
 # upstream tarballs of the third-party folder, and a cache of built
 # libraries, one folder a library under a key that follows from what was
 # built and how.
