@@ -4,7 +4,8 @@
 # started here when no display is usable and stopped afterwards.
 #
 # In order: the Linux suite (CTest; arguments go to ctest), the Windows
-# program cross-built and tested under Wine, the release set made in its
+# program cross-built and tested under Wine, the browser build played in
+# Chromium and Firefox ESR, the release set made in its
 # quick form and checked, and the Linux suite once more under the
 # sanitizers.
 set -euo pipefail
@@ -21,13 +22,14 @@ start_test_display
 source scripts/cores.bash
 claim_core_pattern
 
-# The Windows build's libraries and the Linux release's static ones take long
-# to build the first time; they are built at low priority while the Linux
-# suite runs, whose whole-program tests leave the processor idle much of the
-# time.
+# The Windows build's libraries, the Linux release's static ones and the
+# browser build's take long to build the first time; they are built at low
+# priority while the Linux suite runs, whose whole-program tests leave the
+# processor idle much of the time.
 libraries_log=$(mktemp)
 # A session of its own, so that stopping it stops its compilers too.
-setsid nice -n 10 bash -c 'scripts/build-windows.sh --zip && scripts/build-linux-libraries.sh' \
+setsid nice -n 10 bash -c 'scripts/build-windows.sh --zip && scripts/build-linux-libraries.sh &&
+  INVITATION_WEB_LIBRARIES_ONLY=1 scripts/build-web.sh' \
   >"$libraries_log" 2>&1 &
 libraries_pid=$!
 finish() {
@@ -49,10 +51,13 @@ wait "$libraries_pid" || libraries_status=$?
 libraries_pid=""
 cat "$libraries_log"
 if ((libraries_status != 0)); then
-  echo "test.sh: scripts/build-windows.sh --zip or scripts/build-linux-libraries.sh failed (status $libraries_status)" >&2
+  echo "test.sh: building the Windows, Linux release or web libraries failed (status $libraries_status)" >&2
   exit "$libraries_status"
 fi
 scripts/test-windows.sh
+
+scripts/build-web.sh --zip
+scripts/test-web.sh
 
 # Every file of a release, made in its quick form and checked.
 scripts/test-release.sh

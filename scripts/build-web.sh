@@ -214,9 +214,9 @@ emcmake cmake -S "$repo" -B "$objects" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE=Release -DINVITATION_WERROR=ON >/dev/null
 cmake --build "$objects" -j"$jobs"
 
-shipped=(index.html invitation.js invitation.wasm invitation.data)
+shipped=(index.html still.jpg invitation.js invitation.wasm invitation.data)
 cp "$objects/invitation.js" "$objects/invitation.wasm" "$objects/invitation.data" "$build/"
-cp "$repo/web/index.html" "$build/"
+cp "$repo/web/index.html" "$repo/web/still.jpg" "$build/"
 log "built $build: ${shipped[*]}"
 
 $make_zip || exit 0

@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing for building and running the
 # show ("run"), for cross-building it for Windows ("windows") or the browser
 # ("web"; "web-test" adds what testing it there needs), for making a
-# release ("release": scripts/release.sh, which includes the Windows build) or
+# release ("release": scripts/release.sh, which includes the Windows and the
+# browser builds) or
 # for building and testing all of them ("test"). Quick when nothing is
 # missing.
 set -euo pipefail
@@ -41,8 +42,9 @@ web_packages=(
   dpkg-dev xz-utils zip fonts-liberation2
 )
 # Testing the browser build: the two browsers, a virtual display for the one
-# that needs a screen, and npm for the library that drives them.
-web_test_packages=(chromium firefox-esr xvfb xauth x11-utils)
+# that needs a screen, npm for the library that drives them and ImageMagick
+# to hold the screenshots against the stills.
+web_test_packages=(chromium firefox-esr xvfb xauth x11-utils imagemagick)
 # Running the Windows build: Wine, and icoutils to look into its icon.
 windows_test_packages=(wine wine64 icoutils)
 # Making a release: the Linux folder's libraries, the video and the archives.
@@ -55,10 +57,10 @@ case "${1:-run}" in
   windows) packages=("${windows_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
   web-test) packages=("${web_packages[@]}" "${web_test_packages[@]}") ;;
-  release) packages=("${build_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}") ;;
+  release) packages=("${build_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${release_packages[@]}") ;;
   test)
     packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
-      "${windows_test_packages[@]}" "${release_packages[@]}")
+      "${windows_test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}" "${release_packages[@]}")
     ;;
   *)
     echo "install-deps.sh: unknown list '$1' (run, windows, web, web-test, release or test)" >&2
@@ -76,7 +78,7 @@ done
 
 # npm comes with Node.js from elsewhere than Debian, whose package would
 # clash with Debian's npm; only ask for Debian's when there is none at all.
-if [[ "${1:-run}" == web-test ]] && ! command -v npm >/dev/null 2>&1; then
+if [[ "${1:-run}" == web-test || "${1:-run}" == test ]] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
 

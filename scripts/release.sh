@@ -2,6 +2,7 @@
 # Makes every file of a release, in dist/ unless told otherwise:
 #
 #   duska-tarnik-3-invitation-win64.zip            the Windows build
+#   duska-tarnik-3-invitation-web.zip              the build for web browsers
 #   duska-tarnik-3-invitation-linux-x86_64.tar.gz  the Linux build with the
 #                                                  libraries it needs
 #   duska-tarnik-3-invitation-1080p60.mp4          the whole show as a video
@@ -46,6 +47,7 @@ out=$(cd "$out" && pwd)
 
 name=duska-tarnik-3-invitation
 windows_zip=$name-win64.zip
+web_zip=$name-web.zip
 linux_name=$name-linux-x86_64
 linux_tarball=$linux_name.tar.gz
 video=$name-1080p60.mp4
@@ -55,10 +57,11 @@ build_dir=$root/build-release
 liberation_fonts=/usr/share/fonts/truetype/liberation2
 
 # The set, in the order the info text lists it.
-release_files=("$windows_zip" "$linux_tarball" "$video" "$still" "$info")
+release_files=("$windows_zip" "$linux_tarball" "$web_zip" "$video" "$still" "$info")
 declare -A about=(
   [$windows_zip]="the show for Windows"
   [$linux_tarball]="the show for Linux"
+  [$web_zip]="the show for web browsers"
   [$video]="the whole show as a video"
   [$still]="the title, 1920x1080"
   [$info]="this text"
@@ -191,10 +194,10 @@ echo "needs glibc $glibc or newer"
 
 # --- The Windows build ---
 
-step "Building the Windows release (scripts/build-windows.sh --zip)"
-# It always writes into dist/. Made for another folder, a zip already in
+# build_zip SCRIPT ZIP: runs SCRIPT --zip, which always writes dist/ZIP, and
+# moves the zip into the set. Made for another folder, a zip already in
 # dist/ is kept as it was.
-built_zip=$root/dist/$windows_zip
+built_zip=""
 kept_zip=""
 restore_kept_zip() {
   if [[ -n "$kept_zip" ]]; then
@@ -202,21 +205,31 @@ restore_kept_zip() {
     kept_zip=""
   fi
 }
-trap restore_kept_zip EXIT
-if [[ "$out" != "$root/dist" && -e "$built_zip" ]]; then
-  kept_zip=$(mktemp "$out/.kept-zip.XXXXXX")
-  mv -f "$built_zip" "$kept_zip"
-fi
-scripts/build-windows.sh --zip
-[[ -s "$built_zip" ]] || {
-  echo "release.sh: scripts/build-windows.sh --zip made no $built_zip" >&2
-  exit 1
+build_zip() {
+  local script=$1 zip=$2
+  built_zip=$root/dist/$zip
+  trap restore_kept_zip EXIT
+  if [[ "$out" != "$root/dist" && -e "$built_zip" ]]; then
+    kept_zip=$(mktemp "$out/.kept-zip.XXXXXX")
+    mv -f "$built_zip" "$kept_zip"
+  fi
+  "$script" --zip
+  [[ -s "$built_zip" ]] || {
+    echo "release.sh: $script --zip made no $built_zip" >&2
+    exit 1
+  }
+  if [[ "$out" != "$root/dist" ]]; then
+    mv -f "$built_zip" "$out/$zip"
+  fi
+  restore_kept_zip
+  trap - EXIT
 }
-if [[ "$out" != "$root/dist" ]]; then
-  mv -f "$built_zip" "$out/$windows_zip"
-fi
-restore_kept_zip
-trap - EXIT
+
+step "Building the Windows release (scripts/build-windows.sh --zip)"
+build_zip scripts/build-windows.sh "$windows_zip"
+
+step "Building the web release (scripts/build-web.sh --zip)"
+build_zip scripts/build-web.sh "$web_zip"
 
 # --- The info text ---
 
@@ -297,7 +310,9 @@ EOF
 
   heading "keys"
   indent_and_fold <<'EOF'
-SPACE   turn the page (held, it keeps turning)
+SPACE   turn the page (held, it keeps turning); in a browser, a tap on
+        the picture does the same
+F       full screen on and off (in a browser)
 ESC     quit at any time
 EOF
 
@@ -316,8 +331,16 @@ Linux:   x86-64, glibc $glibc or newer, OpenGL (libGL.so.1), X11 (or
          Liberation Sans that comes along in fonts/ (SIL Open Font
          License, fonts/LICENSE.txt).
 
-Both play the music on the default sound device and run silent without
-one.
+Browser: any current browser with WebAssembly and WebGL (Firefox,
+         Chrome, Edge, Safari). Put the files of $web_zip
+         on any web server and open index.html there; nothing is loaded
+         from anywhere else. On your own machine, run
+           python3 -m http.server 8000 --bind 127.0.0.1
+         in the unzipped folder and open http://127.0.0.1:8000/ (browsers
+         do not run it from a file: link). Click or press a key to start.
+
+All three play the music on the default sound device and run silent
+without one.
 EOF
 
   heading "files"

@@ -38,7 +38,6 @@ done
 }
 
 scripts/install-deps.sh web-test
-command -v compare >/dev/null || scripts/install-deps.sh test
 
 # puppeteer-core as the lockfile pins it, and no browser of its own.
 export PUPPETEER_SKIP_DOWNLOAD=1
@@ -56,8 +55,12 @@ trap cleanup EXIT
 
 mkdir "$work/site" "$work/stills"
 unzip -q "$zip" -d "$work/site"
-for at in 600 3650 5700; do
-  "$build/invitation-capture" --at "$at" -o "$work/stills/at-$at.png" >/dev/null
+# The stills around each moment the tests catch, one every hundredth of a
+# second: a screenshot is taken when the browser gets to it, so the test
+# looks for the frame it shows (see tests/web/show.test.mjs).
+for window in 590-610 3600-3800 5650-5950; do
+  "$build/invitation-capture" --from "${window%-*}" --to "${window#*-}" --fps 100 \
+    -o "$work/stills/$window" >/dev/null
 done
 
 source scripts/test-display.sh

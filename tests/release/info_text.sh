@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The info text: plain ASCII in at most 80 columns; it names every file of
 # the set, gives the glibc the shipped Linux files need, and carries the
-# party's facts and the credits as the pages have them.
+# party's facts and the credits as the pages have them, and tells how to
+# watch the show in a browser.
 #
 #   info_text.sh RELEASE_DIR BUILD_DIR
 set -uo pipefail
@@ -16,9 +17,12 @@ bad=$(LC_ALL=C grep -n '[^ -~]' "$info") && fail "not plain ASCII (tabs and cont
 long=$(awk 'length($0) > 80 { print NR ": " length($0) " columns" }' "$info")
 [[ -z "$long" ]] || fail "lines over 80 columns:"$'\n'"$long"
 
-for file in "$name-win64.zip" "$name-linux-x86_64.tar.gz" "$name-1080p60.mp4" "$name.png" "$name.txt" SHA256SUMS; do
+for file in "$name-win64.zip" "$name-linux-x86_64.tar.gz" "$name-web.zip" "$name-1080p60.mp4" "$name.png" "$name.txt" SHA256SUMS; do
   grep -qF "$file" "$info" || fail "the info text does not name $file"
 done
+
+grep -qF 'python3 -m http.server' "$info" && grep -qF 'index.html' "$info" ||
+  fail "the info text does not say how to watch the show in a browser"
 
 # The newest glibc symbol version over every ELF file in the Linux archive.
 unpacked=$work_dir/linux

@@ -10,7 +10,7 @@ source "$(dirname "$0")/../e2e/common.bash"
 source "$(dirname "$0")/../../scripts/base-libraries.bash"
 
 name=duska-tarnik-3-invitation
-files=("$name-win64.zip" "$name-linux-x86_64.tar.gz" "$name-1080p60.mp4" "$name.png" "$name.txt")
+files=("$name-win64.zip" "$name-linux-x86_64.tar.gz" "$name-web.zip" "$name-1080p60.mp4" "$name.png" "$name.txt")
 
 for file in "${files[@]}" SHA256SUMS; do
   [[ -s "$release_dir/$file" ]] || fail "missing or empty: $file"
@@ -65,6 +65,24 @@ expected_zip=$(printf '%s\n' README.txt SDL.dll SDL2.dll invitation.exe | sort)
 for entry in SDL.dll SDL2.dll invitation.exe; do
   [[ "$(unzip -p "$zip_file" "$entry" | head -c 2)" == "MZ" ]] || fail "not a Windows program: $entry"
 done
+
+# The web archive: the page, its still, the program and its data at the top,
+# with the readme that names the font inside; the page asks for nothing the
+# archive does not hold.
+web_zip=$release_dir/$name-web.zip
+unzip -tq "$web_zip" >/dev/null || fail "the web archive is damaged"
+web_listing=$(unzip -Z1 "$web_zip" | sort)
+expected_web=$(printf '%s\n' README.txt index.html still.jpg invitation.js invitation.wasm invitation.data | sort)
+[[ "$web_listing" == "$expected_web" ]] || fail "the web archive holds:"$'\n'"$web_listing"
+[[ "$(unzip -p "$web_zip" invitation.wasm | head -c 4 | od -An -tx1 | tr -d ' ')" == 0061736d ]] ||
+  fail "invitation.wasm is not WebAssembly"
+unzip -p "$web_zip" README.txt | grep -q 'Liberation Sans' || fail "the web readme does not name its font"
+asked=$(unzip -p "$web_zip" index.html | grep -oE "(src|href)=['\"][^'\"]+|url\([^)]+\)|'[a-z]+\.(js|jpg)'" |
+  sed -E "s/^(src|href)=['\"]//; s/^url\(//; s/\)$//; s/'//g" | grep -v '^data:' | sort -u)
+for file in $asked; do
+  grep -qxF "$file" <<<"$web_listing" || fail "index.html asks for $file, which the web archive does not hold"
+done
+echo "web archive: the page asks for $(echo $asked)"
 
 # The still: 1920x1080, the 4:3 picture between black bars.
 size=$(identify -format '%wx%h' "$release_dir/$name.png") || fail "the still does not open"

@@ -13,6 +13,7 @@ const types = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.txt': 'text/plain; charset=utf-8',
+  '.jpg': 'image/jpeg',
 };
 
 // Serves the files of one folder and nothing else; every request is kept

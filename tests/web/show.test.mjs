@@ -1,8 +1,9 @@
 // The browser build as a viewer meets it, in each browser named by
 // INVITATION_BROWSERS (default: chromium and firefox), on the folder named
 // by INVITATION_WEB_FOLDER (the zip unpacked into an empty folder).
-// INVITATION_STILLS names a folder with the capture tool's stills of the
-// same moments (at-600.png, at-3650.png, at-5700.png, 1024x768);
+// INVITATION_STILLS names a folder with the capture tool's stills (1024x768)
+// of stretches around the moments caught, a folder each (590-610 holds
+// 00000.png for show time 590, 00001.png for 591, ...);
 // INVITATION_TEST_SHOTS, when set, keeps the screenshots there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,9 +19,8 @@ const browsers = (process.env.INVITATION_BROWSERS || 'chromium firefox').split(/
 const shots = process.env.INVITATION_TEST_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'web-shots-'));
 fs.mkdirSync(shots, { recursive: true });
 
-// The screenshot against the capture tool's still of the same moment:
 // ImageMagick's root mean square difference over all channels, 0 to 1, of
-// the whole picture or of one region (ImageMagick's WxH+X+Y).
+// two pictures or of one region of them (ImageMagick's WxH+X+Y).
 function difference(shot, still, region = '') {
   const part = region ? `[${region}]` : '';
   let output = '';
@@ -35,18 +35,43 @@ function difference(shot, still, region = '') {
   return match ? Number(match[1]) : 0;
 }
 
-// Moments of the show whose pictures hold still long enough to be caught
-// by a clock outside the program (show time in hundredths, and how far the
-// screenshot may stand from the still). PIC1 stands fully faded in from
-// 5.5 to 7 s; the title words are over it from 36.5 s, growing slowly while
-// the bars move with the music; page 1 rests from about 53 s on, its text
-// above the bars, which go on moving with the music.
-// Measured in Chromium: PIC1 0.0000 (the same pixels), the title 0.037
-// (the bars), page 1's text 0.00x.
+// A screenshot is taken when the browser gets to it, some hundredths after
+// it was asked for, and the page lines sway with show time: so the
+// screenshot is held against the stills of a stretch from a little before
+// the moment to well after it (a loaded machine is slow to take it), one a
+// hundredth apart, and the nearest one counts.
+function nearestStill(shot, moment) {
+  const folder = path.join(stills, `${moment.from}-${moment.to}`);
+  const measured = new Map();
+  const rmseAt = (time) => {
+    if (time < moment.from || time >= moment.to) return Infinity;
+    if (!measured.has(time)) {
+      const file = path.join(folder, `${String(time - moment.from).padStart(5, '0')}.png`);
+      measured.set(time, difference(shot, file, moment.region));
+    }
+    return measured.get(time);
+  };
+  // Every fifth still first, then the hundredths around the nearest of
+  // those: the differences grow steadily away from the frame shown.
+  let best = moment.from;
+  for (let time = moment.from; time < moment.to; time += 5) if (rmseAt(time) < rmseAt(best)) best = time;
+  for (let time = best - 4; time <= best + 4; ++time) if (rmseAt(time) < rmseAt(best)) best = time;
+  return { time: best, rmse: rmseAt(best) };
+}
+
+// Moments of the show (show time in hundredths), the stretch of stills
+// around each (the folders scripts/test-web.sh has the capture tool draw)
+// and how far the screenshot may stand from the nearest still. PIC1 stands
+// fully faded in from 5.5 to 7 s; the title words grow slowly over it while
+// the bars move with the music; page 1 is at rest, its lines swaying, and
+// only its text is compared, not the bars below.
+// Measured: PIC1 0.0000 in both browsers (the same pixels); the title
+// 0.03-0.05 in Chromium (the bars, whose music runs on a clock of its own);
+// page 1's text 0.03 in Chromium, single pixels along the glyphs' edges.
 const moments = [
-  { name: 'pic1', at: 600, threshold: 0.02 },
-  { name: 'title', at: 3650, threshold: 0.12 },
-  { name: 'page1', at: 5700, threshold: 0.03, region: '1024x440+0+0' },
+  { name: 'pic1', at: 600, from: 590, to: 610, threshold: 0.02 },
+  { name: 'title', at: 3650, from: 3600, to: 3800, threshold: 0.12 },
+  { name: 'page1', at: 5700, from: 5650, to: 5950, threshold: 0.06, region: '1024x400+0+0' },
 ];
 
 async function openShow(browserName, { withoutAudio = false } = {}) {
@@ -70,9 +95,55 @@ async function openShow(browserName, { withoutAudio = false } = {}) {
 }
 
 const logText = (lines) => lines.map((line) => line.text).join('\n');
+const count = (text, pattern) => (text.match(pattern) || []).length;
+
+// Clicks or taps start the show; returns the wall-clock time of its show
+// time 0. The clock starts right before the first frame, and the loading
+// between the click and that frame takes a second or two.
+async function showStartAfter(page) {
+  await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 20000 });
+  const sinceFirstFrame = await page.evaluate(() => performance.now() - window.invitationFirstFrameAt);
+  return Date.now() - sinceFirstFrame;
+}
+
+async function catchMoment(t, page, browserName, showStart, moment, label = moment.name) {
+  const wait = showStart + moment.at * 10 - Date.now();
+  if (wait > 0) await sleep(wait);
+  const shot = path.join(shots, `${browserName}-${label}.png`);
+  await page.screenshot({ path: shot });
+  const nearest = nearestStill(shot, moment);
+  t.diagnostic(`${label}: RMSE ${nearest.rmse.toFixed(4)} against the still of show time ${nearest.time}` +
+    ` (caught for ${moment.at}, threshold ${moment.threshold})`);
+  assert.ok(nearest.rmse <= moment.threshold,
+    `${label} differs from the capture tool's stills of ${moment.from}-${moment.to} by ${nearest.rmse} (${shot})`);
+}
+
+// A key held for a few frames, as a person presses it: the show reads keys
+// as held, and a press shorter than a frame may never be seen held.
+async function holdKey(page, key) {
+  await page.keyboard.down(key);
+  await sleep(400);
+  await page.keyboard.up(key);
+}
+
+async function pageTurns(page, browserName, label, turn) {
+  const before = path.join(shots, `${browserName}-before-${label}.png`);
+  await page.screenshot({ path: before });
+  await turn();
+  // The leaving page sinks for at least 2.56 s; the next one slides in.
+  await sleep(4000);
+  const after = path.join(shots, `${browserName}-after-${label}.png`);
+  await page.screenshot({ path: after });
+  return difference(before, after) > 0.02;
+}
+
+async function endShow(page) {
+  await holdKey(page, 'Escape');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+}
 
 for (const browserName of browsers) {
-  test(`${browserName}: the show from the start screen to its end`, { timeout: 240000 }, async (t) => {
+  test(`${browserName}: the show from the start screen to its end, and again`, { timeout: 300000 }, async (t) => {
     const { server, page, lines, close } = await openShow(browserName);
     try {
       const hint = await page.$eval('#start', (screen) => screen.textContent);
@@ -80,44 +151,40 @@ for (const browserName of browsers) {
       await page.screenshot({ path: path.join(shots, `${browserName}-start.png`) });
 
       await page.mouse.click(512, 384);
-      await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 10000 });
-      // Show time 0 is when the clock starts, right before the first frame;
-      // the loading between the click and it takes a second or two.
-      const sinceFirstFrame = await page.evaluate(() => performance.now() - window.invitationFirstFrameAt);
-      const showStart = Date.now() - sinceFirstFrame;
+      const showStart = await showStartAfter(page);
       assert.match(logText(lines), / --- Application started ---/);
+      for (const moment of moments) await catchMoment(t, page, browserName, showStart, moment);
 
-      for (const moment of moments) {
-        const wait = showStart + moment.at * 10 - Date.now();
-        if (wait > 0) await sleep(wait);
-        const shot = path.join(shots, `${browserName}-${moment.name}.png`);
-        await page.screenshot({ path: shot });
-        const measured = difference(shot, path.join(stills, `at-${moment.at}.png`), moment.region);
-        t.diagnostic(`${moment.name}: RMSE ${measured.toFixed(4)} against the still (threshold ${moment.threshold})`);
-        assert.ok(measured <= moment.threshold,
-          `${moment.name} differs from the capture tool's still by ${measured} (${shot})`);
-      }
-
-      // Held SPACE turns page 1 away; page 2 is a different picture.
-      const before = path.join(shots, `${browserName}-before-turn.png`);
-      await page.screenshot({ path: before });
-      await page.keyboard.down('Space');
-      await sleep(400);
-      await page.keyboard.up('Space');
-      await sleep(4000);
-      const after = path.join(shots, `${browserName}-after-turn.png`);
-      await page.screenshot({ path: after });
-      assert.match(logText(lines), /key 'space' pressed\./);
-      assert.ok(difference(before, after) > 0.02, 'the page did not turn');
+      // Held SPACE turns page 1 away, once: the keyboard's repeats are not
+      // presses of their own.
+      assert.ok(await pageTurns(page, browserName, 'space', () => holdKey(page, 'Space')), 'SPACE did not turn the page');
+      assert.equal(count(logText(lines), /key 'space' pressed\./g), 1);
       assert.equal(await page.evaluate(() => window.scrollY), 0, 'SPACE scrolled the page');
 
-      await page.keyboard.press('Escape');
-      await page.waitForSelector('#ended:not([hidden])', { timeout: 10000 });
+      // Where there is no keyboard, a finger on the picture is SPACE.
+      const tapped = await pageTurns(page, browserName, 'tap', async () => {
+        await page.touchscreen.touchStart(512, 384);
+        await sleep(400);
+        await page.touchscreen.touchEnd();
+      });
+      assert.ok(tapped, 'a tap did not turn the page');
+      assert.equal(count(logText(lines), /key 'space' pressed\./g), 2);
+
+      await endShow(page);
       await page.screenshot({ path: path.join(shots, `${browserName}-ended.png`) });
-      const log = logText(lines);
+      let log = logText(lines);
       assert.match(log, /key 'escape' pressed\./);
       assert.match(log, /Application terminating\.\.\./);
-      assert.ok(await page.$('#again'), 'no way to play again');
+
+      // Played again from the page it ended on: the show starts from its
+      // beginning, with its own log.
+      await page.click('#again');
+      const againStart = await showStartAfter(page);
+      await catchMoment(t, page, browserName, againStart, moments[0], 'again-pic1');
+      await endShow(page);
+      log = logText(lines);
+      assert.equal(count(log, / --- Application started ---/g), 2);
+      assert.equal(count(log, /Application terminating\.\.\./g), 2);
 
       const errors = lines.filter((line) => line.type === 'error' || line.type === 'pageerror');
       assert.deepEqual(errors, [], 'errors in the console');
@@ -128,18 +195,14 @@ for (const browserName of browsers) {
     }
   });
 
-  test(`${browserName}: without audio the show runs silent`, { timeout: 120000 }, async () => {
+  test(`${browserName}: without audio the show runs silent`, { timeout: 120000 }, async (t) => {
     const { page, lines, close } = await openShow(browserName, { withoutAudio: true });
     try {
       await page.mouse.click(512, 384);
-      await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 10000 });
-      await sleep(6000);
-      const shot = path.join(shots, `${browserName}-silent-pic1.png`);
-      await page.screenshot({ path: shot });
-      const log = logText(lines);
-      assert.match(log, /^Error!$/m);
-      assert.ok(difference(shot, path.join(stills, 'at-600.png')) <= moments[0].threshold,
-        'the silent show does not show PIC1 at 6 s');
+      const showStart = await showStartAfter(page);
+      await catchMoment(t, page, browserName, showStart, moments[0], 'silent-pic1');
+      assert.match(logText(lines), /^Error!$/m);
+      await endShow(page);
     } finally {
       await close();
     }
