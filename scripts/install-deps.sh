@@ -40,9 +40,10 @@ web_packages=(
   cmake make pkg-config emscripten node-acorn
   dpkg-dev xz-utils zip fonts-liberation2
 )
-# Testing the browser build: the two browsers, a virtual display for the one
-# that needs a screen, and npm for the library that drives them.
-web_test_packages=(chromium firefox-esr xvfb xauth x11-utils)
+# Testing and measuring the browser build: the two browsers, a virtual display
+# for the one that needs a screen, npm for the library that drives them, and
+# unzip for the zip they are given.
+web_test_packages=(chromium firefox-esr xvfb xauth x11-utils unzip)
 # Running the Windows build: Wine, and icoutils to look into its icon.
 windows_test_packages=(wine wine64 icoutils)
 # Making a release: the Linux folder's libraries, the video and the archives.
