@@ -71,7 +71,7 @@ list(APPEND _preload "SHELL:--preload-file ${INVITATION_WEB_FONT_regular}@/fonts
 list(APPEND _data_depends "${INVITATION_WEB_FONT_regular}" "${INVITATION_WEB_FONT_bold}")
 set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_data_depends})
 
-target_link_options(invitation PRIVATE
+set(_link_options
   ${_preload}
   # The loop yields to the browser once a frame, at the buffer swap; only
   # the direct calls from main down to it need to be able to unwind.
@@ -84,4 +84,19 @@ target_link_options(invitation PRIVATE
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']"
   # The web platform takes over two SDL calls and the exit (see
   # platform/video_mode_web.cpp).
-  "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=SDL_GL_SwapBuffers" "-Wl,--wrap=exit")
+  "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=exit")
+target_link_options(invitation PRIVATE ${_link_options} "-Wl,--wrap=SDL_GL_SwapBuffers")
+
+# The benchmark, for the page's ?bench: the same program as on the desktop,
+# its swaps not held to the display's rate (tools/bench/host_web.cpp). It
+# packs the same files in the same order, so its data package is the show's
+# byte for byte and the page fetches invitation.data for both; the build
+# fails if the two ever differ.
+add_executable(invitation-bench tools/invitation-bench.cpp tools/bench/host_web.cpp)
+target_link_libraries(invitation-bench PRIVATE invitation_core)
+set_property(TARGET invitation-bench APPEND PROPERTY LINK_DEPENDS ${_data_depends})
+target_link_options(invitation-bench PRIVATE ${_link_options})
+add_custom_command(TARGET invitation-bench POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E compare_files invitation-bench.data invitation.data
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
+add_dependencies(invitation-bench invitation)

@@ -5,7 +5,8 @@
 #
 # Leaves build-web/ with index.html, invitation.js, invitation.wasm and
 # invitation.data (the pictures, the music and the fonts): a folder that plays
-# from any static web server. --zip also writes
+# from any static web server; and the benchmark, invitation-bench.js and
+# .wasm, which index.html?bench runs. --zip also writes
 # dist/duska-tarnik-3-invitation-web.zip for handing out.
 #
 # The libraries are built from source once and kept outside the checkout, in
@@ -20,7 +21,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  sed -n '2,9s/^# \{0,1\}//p' "$0"
+  sed -n '2,10s/^# \{0,1\}//p' "$0"
 }
 
 make_zip=false
@@ -217,7 +218,10 @@ cmake --build "$objects" -j"$jobs"
 shipped=(index.html still.jpg invitation.js invitation.wasm invitation.data)
 cp "$objects/invitation.js" "$objects/invitation.wasm" "$objects/invitation.data" "$build/"
 cp "$repo/web/index.html" "$repo/web/still.jpg" "$build/"
-log "built $build: ${shipped[*]}"
+# The benchmark (index.html?bench) stays here, out of the zip: viewers have
+# no use for it, and it would add most of the show's program size again.
+cp "$objects/invitation-bench.js" "$objects/invitation-bench.wasm" "$build/"
+log "built $build: ${shipped[*]} invitation-bench.js invitation-bench.wasm"
 
 $make_zip || exit 0
 

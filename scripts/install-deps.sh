@@ -41,10 +41,11 @@ web_packages=(
   cmake make pkg-config emscripten node-acorn
   dpkg-dev xz-utils zip fonts-liberation2
 )
-# Testing the browser build: the two browsers, a virtual display for the one
-# that needs a screen, npm for the library that drives them and ImageMagick
-# to hold the screenshots against the stills.
-web_test_packages=(chromium firefox-esr xvfb xauth x11-utils imagemagick)
+# Testing and measuring the browser build: the two browsers, a virtual display
+# for the one that needs a screen, npm for the library that drives them,
+# unzip for the zip they are given and ImageMagick to hold the screenshots
+# against the stills.
+web_test_packages=(chromium firefox-esr xvfb xauth x11-utils unzip imagemagick)
 # Running the Windows build: Wine, and icoutils to look into its icon.
 windows_test_packages=(wine wine64 icoutils)
 # Making a release: the Linux folder's libraries, the video and the archives.

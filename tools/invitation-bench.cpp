@@ -10,20 +10,25 @@
 // --glyph-by-glyph draws text through the font's per-glyph display lists
 // instead of one batch per line, to compare the two. --scene measures only
 // the scenes whose name contains NAME (for profiling one of them).
+//
+// The same source is the benchmark of the browser build (index.html?bench),
+// where a frame is timed until its drawing is done as here, without the
+// wait for the browser's next refresh that the show makes at each swap.
 
 #include "engine/application.h"
 #include "media/text_object.h"
 #include "platform/display.h"
 #include "show/show.h"
+#include "tools/bench/host.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +87,7 @@ void emptyFrame(const Scene&)
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapBuffers();
-    glFinish();
+    finishDrawing();
 }
 
 double timeFrame(void (*frame)(const Scene&), const Scene& scene)
@@ -107,6 +112,7 @@ Result measure(const Scene& scene, int frames, void (*frame)(const Scene&), std:
     for (int i = 0; i < frames; ++i) {
         times.push_back(timeFrame(frame, scene));
         empty.push_back(timeFrame(emptyFrame, scene));
+        letHostBreathe();
     }
     allEmpty.insert(allEmpty.end(), empty.begin(), empty.end());
     return {scene.name, percentile(times, 0.5), percentile(times, 0.95), percentile(empty, 0.5)};
@@ -118,14 +124,18 @@ void showFrame(const Scene& scene)
     onUpdate();
     onDraw();
     SDL_GL_SwapBuffers();
-    glFinish();
+    finishDrawing();
 }
 
-long peakResidentKb()
+// A frame shorter than the clock can tell (a browser's clock may count whole
+// milliseconds) has no rate; JSON has no infinity.
+std::string jsonNumber(double value, int decimals)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    if (!std::isfinite(value))
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 int usage(const char* program)
@@ -214,18 +224,19 @@ int main(int argc, char** argv)
     const Result empty = {"empty frame", percentile(allEmpty, 0.5), percentile(allEmpty, 0.95), 0.0};
 
     onShutdown();
-    const long peakKb = peakResidentKb();
+    const long peakKb = peakMemoryKb();
     const double emptyFps = 1000.0 / empty.medianMs;
 
     if (json) {
-        std::printf("{\"empty_fps\": %.1f, \"startup_ms\": %.1f, \"peak_rss_kb\": %ld, \"scenes\": [", emptyFps,
-                    startupMs, peakKb);
+        std::printf("{\"empty_fps\": %s, \"startup_ms\": %.1f, \"peak_rss_kb\": %ld, \"scenes\": [",
+                    jsonNumber(emptyFps, 1).c_str(), startupMs, peakKb);
         for (std::size_t i = 0; i < results.size(); ++i) {
             const Result& r = results[i];
-            std::printf("%s{\"name\": \"%s\", \"median_ms\": %.3f, \"p95_ms\": %.3f, \"fps\": %.1f, "
-                        "\"ratio_to_empty\": %.2f}",
-                        i == 0 ? "" : ", ", r.name.c_str(), r.medianMs, r.p95Ms, 1000.0 / r.medianMs,
-                        r.medianMs / r.emptyMedianMs);
+            std::printf("%s{\"name\": \"%s\", \"median_ms\": %.3f, \"p95_ms\": %.3f, \"fps\": %s, "
+                        "\"ratio_to_empty\": %s}",
+                        i == 0 ? "" : ", ", r.name.c_str(), r.medianMs, r.p95Ms,
+                        jsonNumber(1000.0 / r.medianMs, 1).c_str(),
+                        jsonNumber(r.medianMs / r.emptyMedianMs, 2).c_str());
         }
         std::printf("]}\n");
     } else {

@@ -1,0 +1,18 @@
+#include "tools/bench/host.h"
+
+#include <GL/gl.h>
+#include <sys/resource.h>
+
+long peakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void finishDrawing()
+{
+    glFinish();
+}
+
+void letHostBreathe() {}
