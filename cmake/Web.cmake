@@ -74,8 +74,10 @@ set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_data_depends})
 target_link_options(invitation PRIVATE
   ${_preload}
   # The loop yields to the browser once a frame, at the buffer swap; only
-  # the direct calls from main down to it need to be able to unwind.
+  # the direct calls from main down to it need to be able to unwind, and
+  # waitForNextFrame (platform/video_mode_web.cpp) is where it suspends.
   "SHELL:-s ASYNCIFY=1" "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
+  "SHELL:-s ASYNCIFY_IMPORTS=['waitForNextFrame']"
   "SHELL:-s FULL_ES2=1" "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s STB_IMAGE=1"
   # The page starts the show when the viewer asks, and learns when it ends;
   # the static objects are destroyed as at any process exit.
