@@ -84,7 +84,9 @@ target_link_options(invitation PRIVATE
   "SHELL:-s MODULARIZE=1" "SHELL:-s EXPORT_NAME=createInvitation" "SHELL:-s INVOKE_RUN=0"
   "SHELL:-s EXIT_RUNTIME=1" "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']"
-  # The web platform takes over a few SDL calls and the exit (see
-  # platform/video_mode_web.cpp and key_events_web.cpp).
+  # The web platform takes over a few SDL and OpenGL calls and the exit
+  # (see platform/video_mode_web.cpp, key_events_web.cpp and
+  # polygon_smoothing_web.cpp).
   "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=SDL_GL_SwapBuffers" "-Wl,--wrap=exit"
-  "-Wl,--wrap=SDL_PollEvent")
+  "-Wl,--wrap=SDL_PollEvent"
+  "-Wl,--wrap=gl4es_glEnable" "-Wl,--wrap=gl4es_glDisable" "-Wl,--wrap=gl4es_glHint")
