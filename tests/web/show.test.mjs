@@ -137,7 +137,9 @@ for (const browserName of browsers) {
       const shot = path.join(shots, `${browserName}-silent-pic1.png`);
       await page.screenshot({ path: shot });
       const log = logText(lines);
-      assert.match(log, /^Error!$/m);
+      // The log's start line has no newline, so "Error!" runs on after it,
+      // as on a desktop console.
+      assert.match(log, /Error!\nError initializing output device\./);
       assert.ok(difference(shot, path.join(stills, 'at-600.png')) <= moments[0].threshold,
         'the silent show does not show PIC1 at 6 s');
     } finally {
