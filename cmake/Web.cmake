@@ -74,17 +74,21 @@ set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_data_depends})
 set(_link_options
   ${_preload}
   # The loop yields to the browser once a frame, at the buffer swap; only
-  # the direct calls from main down to it need to be able to unwind.
+  # the direct calls from main down to it need to be able to unwind, and
+  # waitForNextFrame (platform/video_mode_web.cpp) is where it suspends.
   "SHELL:-s ASYNCIFY=1" "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
+  "SHELL:-s ASYNCIFY_IMPORTS=['waitForNextFrame']"
   "SHELL:-s FULL_ES2=1" "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s STB_IMAGE=1"
   # The page starts the show when the viewer asks, and learns when it ends;
   # the static objects are destroyed as at any process exit.
   "SHELL:-s MODULARIZE=1" "SHELL:-s EXPORT_NAME=createInvitation" "SHELL:-s INVOKE_RUN=0"
   "SHELL:-s EXIT_RUNTIME=1" "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']"
-  # The web platform takes over two SDL calls and the exit (see
-  # platform/video_mode_web.cpp).
-  "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=exit")
+  # The web platform takes over a few SDL and OpenGL calls and the exit
+  # (see platform/video_mode_web.cpp, key_events_web.cpp and
+  # polygon_smoothing_web.cpp).
+  "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=exit" "-Wl,--wrap=SDL_PollEvent"
+  "-Wl,--wrap=gl4es_glEnable" "-Wl,--wrap=gl4es_glDisable" "-Wl,--wrap=gl4es_glHint")
 target_link_options(invitation PRIVATE ${_link_options} "-Wl,--wrap=SDL_GL_SwapBuffers")
 
 # The benchmark, for the page's ?bench: the same program as on the desktop,

@@ -32,16 +32,32 @@ EM_JS(int, canvasHeight, (), { return Module['canvas'].height; });
 
 // Suspends the program (ASYNCIFY) until the browser wants the next frame:
 // the frame just drawn is shown, events arrive and the sound is fed while
-// it waits. A suspended program has not ended: without the keep-alive,
-// emscripten would take main's return to the browser for the program's
-// exit and tear the runtime down under it.
-EM_ASYNC_JS(void, waitForNextFrame, (), {
-    runtimeKeepalivePush();
-    await new Promise(function(resume) { requestAnimationFrame(function() { resume(); }); });
-    runtimeKeepalivePop();
-    if (Module['onFrame'])
-        Module['onFrame']();
+// it waits. The program's exit, when it comes, unwinds the resumed program
+// with an ExitStatus; it ends here, where the browser resumed it, rather
+// than as a promise nobody handles (which Firefox reports as an uncaught
+// exception whatever the page does about it).
+EM_JS(void, waitForNextFrame, (), {
+    Asyncify.handleSleep(function(resume) {
+        requestAnimationFrame(function() {
+            if (Module['onFrame'])
+                Module['onFrame']();
+            try {
+                resume();
+            } catch (error) {
+                if (!error || error.name !== 'ExitStatus')
+                    throw error;
+            }
+        });
+    });
 });
+
+// A suspended program has not ended, and emscripten must not take it for
+// ended: it exits the runtime whenever nothing keeps it alive at the end of
+// a callback, and a failed SDL_OpenAudio leaves such a callback behind,
+// run after every resume. That exit would happen in the middle of a frame
+// and leave the program looping without ever yielding again. From the
+// video mode on, the program's own exit is the only end.
+EM_JS(void, keepRuntimeUntilExit, (), { runtimeKeepalivePush(); });
 
 // The browser's console takes whole lines, and the log writes some without a
 // newline, as a desktop console shows them run on. Whatever is written by
@@ -58,10 +74,11 @@ void flushLog()
     flushConsoleLine();
 }
 
-// The sound's timers keep emscripten's runtime alive, and a runtime kept
-// alive skips everything an exit does: the static objects' destructors (the
-// music player's among them), the functions registered with atexit and the
-// last console line. The program's exit is meant.
+// The keep-alive above and the sound's timers keep emscripten's runtime
+// alive, and a runtime kept alive skips everything an exit does: the static
+// objects' destructors (the music player's among them), the functions
+// registered with atexit and the last console line. The program's exit is
+// meant.
 EM_JS(void, letRuntimeEnd, (), { runtimeKeepaliveCounter = 0; });
 
 int viewportWidth = 0;
@@ -100,6 +117,7 @@ extern "C" SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bitsP
     // into the program's own log.
     setenv("LIBGL_NOBANNER", "1", 0);
     std::atexit(flushLog);
+    keepRuntimeUntilExit();
     set_getmainfbsize(mainFramebufferSize);
     initialize_gl4es();
     followCanvas();

@@ -80,6 +80,11 @@ export async function launch(browser, { width = 1024, height = 768 } = {}) {
       extraPrefsFirefox: {
         'webgl.force-enabled': true,
         'media.autoplay.default': 0,
+        // Without a sound card Firefox's AudioContext never leaves
+        // "suspended" and its clock stands still, so the show's sound is
+        // never asked for after the first buffers. Firefox's own stand-in
+        // output plays in real time with no device.
+        'media.cubeb.force_mock_context': true,
         'browser.shell.checkDefaultBrowser': false,
       },
     });

@@ -201,7 +201,10 @@ for (const browserName of browsers) {
       await page.mouse.click(512, 384);
       const showStart = await showStartAfter(page);
       await catchMoment(t, page, browserName, showStart, moments[0], 'silent-pic1');
-      assert.match(logText(lines), /^Error!$/m);
+      // The log's start line has no newline, so "Error!" runs on after it,
+      // as on a desktop console.
+      assert.match(logText(lines), /Error!
+Error initializing output device\./);
       await endShow(page);
     } finally {
       await close();
