@@ -203,8 +203,7 @@ for (const browserName of browsers) {
       await catchMoment(t, page, browserName, showStart, moments[0], 'silent-pic1');
       // The log's start line has no newline, so "Error!" runs on after it,
       // as on a desktop console.
-      assert.match(logText(lines), /Error!
-Error initializing output device\./);
+      assert.match(logText(lines), /Error!\nError initializing output device\./);
       await endShow(page);
     } finally {
       await close();
