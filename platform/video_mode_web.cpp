@@ -78,8 +78,13 @@ void flushLog()
 // alive, and a runtime kept alive skips everything an exit does: the static
 // objects' destructors (the music player's among them), the functions
 // registered with atexit and the last console line. The program's exit is
-// meant.
-EM_JS(void, letRuntimeEnd, (), { runtimeKeepaliveCounter = 0; });
+// meant. SDL closes its sound output without closing the browser's audio
+// context, and a page that plays the show again would gather them.
+EM_JS(void, letRuntimeEnd, (), {
+    runtimeKeepaliveCounter = 0;
+    if (typeof SDL !== 'undefined' && SDL.audioContext)
+        SDL.audioContext.close().catch(function() {});
+});
 
 int viewportWidth = 0;
 int viewportHeight = 0;

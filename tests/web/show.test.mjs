@@ -178,6 +178,7 @@ for (const browserName of browsers) {
 
       // Played again from the page it ended on: the show starts from its
       // beginning, with its own log.
+      await page.evaluate(() => { window.invitationFirstFrameAt = 0; });
       await page.click('#again');
       const againStart = await showStartAfter(page);
       await catchMoment(t, page, browserName, againStart, moments[0], 'again-pic1');
