@@ -211,3 +211,41 @@ for (const browserName of browsers) {
     }
   });
 }
+
+// A browser that lacks what the show needs gets a plain sentence, not a
+// blank page, and the program is not even fetched.
+const lacking = [
+  { what: 'WebAssembly', hide: () => { delete window.WebAssembly; }, sentence: /needs WebAssembly/ },
+  {
+    what: 'WebGL',
+    hide: () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+      };
+    },
+    sentence: /needs WebGL/,
+  },
+];
+for (const browserName of browsers) {
+  test(`${browserName}: a browser without WebAssembly or WebGL is told so`, { timeout: 120000 }, async () => {
+    const server = await serveFolder(folder);
+    const browser = await launch(browserName);
+    try {
+      for (const { what, hide, sentence } of lacking) {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(hide);
+        await page.goto(server.url, { waitUntil: 'load' });
+        await page.waitForSelector('#unsupported:not([hidden])', { timeout: 20000 });
+        const text = await page.$eval('#unsupported', (screen) => screen.textContent);
+        assert.match(text, sentence, `without ${what}`);
+        await page.close();
+      }
+      assert.ok(!server.requests.some((request) => request.path.startsWith('/invitation')),
+        'the program was fetched all the same');
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+}
