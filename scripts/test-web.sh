@@ -37,14 +37,9 @@ done
   exit 1
 }
 
-scripts/install-deps.sh web-test
-
-# puppeteer-core as the lockfile pins it, and no browser of its own.
-export PUPPETEER_SKIP_DOWNLOAD=1
-if [[ ! -d tests/web/node_modules/puppeteer-core ||
-  tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]]; then
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=scripts/web-browsers.bash
+source scripts/web-browsers.bash
+prepare_web_browsers
 
 work=$(mktemp -d)
 cleanup() {
