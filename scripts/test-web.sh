@@ -57,6 +57,7 @@ for window in 590-610 3600-3800 5650-5950; do
   "$build/invitation-capture" --from "${window%-*}" --to "${window#*-}" --fps 100 \
     -o "$work/stills/$window" >/dev/null
 done
+"$build/invitation-capture" --at 600 --size 1280x720 -o "$work/stills/pic1-1280x720.png" >/dev/null
 
 source scripts/test-display.sh
 start_test_display

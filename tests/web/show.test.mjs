@@ -74,9 +74,9 @@ const moments = [
   { name: 'page1', at: 5700, from: 5650, to: 5950, threshold: 0.06, region: '1024x400+0+0' },
 ];
 
-async function openShow(browserName, { withoutAudio = false } = {}) {
+async function openShow(browserName, { withoutAudio = false, width = 1024, height = 768 } = {}) {
   const server = await serveFolder(folder);
-  const browser = await launch(browserName);
+  const browser = await launch(browserName, { width, height });
   const page = await browser.newPage();
   const lines = recordConsole(page);
   if (withoutAudio) {
@@ -205,6 +205,32 @@ for (const browserName of browsers) {
       // The log's start line has no newline, so "Error!" runs on after it,
       // as on a desktop console.
       assert.match(logText(lines), /Error!\nError initializing output device\./);
+      await endShow(page);
+    } finally {
+      await close();
+    }
+  });
+}
+
+// In a window of another shape the 4:3 picture is as large as it can be,
+// centred between black bars, and drawn at the pixels it covers: as the
+// capture tool draws it at that size (pic1-1280x720.png), not 1024x768
+// stretched.
+for (const browserName of browsers) {
+  test(`${browserName}: a wide window shows the picture at its own size`, { timeout: 120000 }, async (t) => {
+    const { page, close } = await openShow(browserName, { width: 1280, height: 720 });
+    try {
+      await page.mouse.click(640, 360);
+      const showStart = await showStartAfter(page);
+      const buffer = await page.$eval('#screen', (canvas) => [canvas.width, canvas.height]);
+      assert.deepEqual(buffer, [960, 720], 'the canvas does not draw at the size it covers');
+      const wait = showStart + 600 * 10 - Date.now();
+      if (wait > 0) await sleep(wait);
+      const shot = path.join(shots, `${browserName}-pic1-1280x720.png`);
+      await page.screenshot({ path: shot });
+      const rmse = difference(shot, path.join(stills, 'pic1-1280x720.png'));
+      t.diagnostic(`pic1 at 1280x720: RMSE ${rmse.toFixed(4)} against the still (threshold ${moments[0].threshold})`);
+      assert.ok(rmse <= moments[0].threshold, `PIC1 at 1280x720 differs from the still by ${rmse} (${shot})`);
       await endShow(page);
     } finally {
       await close();
