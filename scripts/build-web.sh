@@ -226,11 +226,9 @@ log "built $build: ${shipped[*]} invitation-bench.js invitation-bench.wasm"
 $make_zip || exit 0
 
 # ---------------------------------------------------------------------------
-# The zip: the same bytes for the same program, whenever and wherever it is
-# made (fixed times and permissions, sorted names, no extra attributes).
+# The zip, the same bytes for the same program (write_handout_zip).
 
-dist="$repo/dist"
-zip_file="$dist/duska-tarnik-3-invitation-web.zip"
+zip_file="$repo/dist/duska-tarnik-3-invitation-web.zip"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 for file in "${shipped[@]}"; do
@@ -267,12 +265,4 @@ Fonts
   The words are drawn with Liberation Sans (regular and bold), under the
   SIL Open Font License 1.1, shipped inside invitation.data.
 TEXT
-LC_ALL=C grep -q $'[^ -~\r]' "$staging/README.txt" && die "README.txt must be plain ASCII"
-chmod 0644 "$staging"/*
-touch -h -d '2006-09-22 00:00:00 UTC' "$staging"/*
-mkdir -p "$dist"
-rm -f "$zip_file"
-members=(README.txt "${shipped[@]}")
-mapfile -t members < <(printf '%s\n' "${members[@]}" | LC_ALL=C sort)
-(cd "$staging" && TZ=UTC zip -X -D -9 -q "$zip_file" "${members[@]}")
-log "wrote $zip_file ($(sha256sum "$zip_file" | cut -d' ' -f1))"
+write_handout_zip "$zip_file" "$staging"

@@ -229,11 +229,9 @@ log "built $build/invitation.exe with SDL.dll and SDL2.dll; they import only sys
 $make_zip || exit 0
 
 # ---------------------------------------------------------------------------
-# The zip: the same bytes for the same program, whenever and wherever it is
-# made (fixed times and permissions, sorted names, no extra attributes).
+# The zip, the same bytes for the same program (write_handout_zip).
 
-dist="$repo/dist"
-zip_file="$dist/duska-tarnik-3-invitation-win64.zip"
+zip_file="$repo/dist/duska-tarnik-3-invitation-win64.zip"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cp "$build/invitation.exe" "$build/SDL.dll" "$build/SDL2.dll" "$staging/"
@@ -261,11 +259,4 @@ Log lines
   the environment variable SDL_STDIO_REDIRECT set to 0 they go to standard
   output instead, for a console or a pipe.
 EOF
-LC_ALL=C grep -q $'[^ -~\r]' "$staging/README.txt" && die "README.txt must be plain ASCII"
-chmod 0644 "$staging"/*
-touch -h -d '2006-09-22 00:00:00 UTC' "$staging"/*
-mkdir -p "$dist"
-rm -f "$zip_file"
-members=(README.txt SDL.dll SDL2.dll invitation.exe)
-(cd "$staging" && TZ=UTC zip -X -D -9 -q "$zip_file" "${members[@]}")
-log "wrote $zip_file ($(sha256sum "$zip_file" | cut -d' ' -f1))"
+write_handout_zip "$zip_file" "$staging"

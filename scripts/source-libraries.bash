@@ -246,3 +246,23 @@ build_dependencies() {
   rm -rf "$work"
   log "libraries ready in $deps"
 }
+
+# ---------------------------------------------------------------------------
+# Handing out
+
+# write_handout_zip ZIP STAGING: zips every file of STAGING (README.txt among
+# them, plain ASCII) into ZIP so that the same files give the same bytes,
+# whenever and wherever it is made: fixed times and permissions, names in
+# byte order, no extra attributes.
+write_handout_zip() {
+  local zip_file=$1 staging=$2
+  LC_ALL=C grep -q $'[^ -~\r]' "$staging/README.txt" && die "README.txt must be plain ASCII"
+  chmod 0644 "$staging"/*
+  touch -h -d '2006-09-22 00:00:00 UTC' "$staging"/*
+  local members
+  mapfile -t members < <(cd "$staging" && printf '%s\n' * | LC_ALL=C sort)
+  mkdir -p "$(dirname "$zip_file")"
+  rm -f "$zip_file"
+  (cd "$staging" && TZ=UTC zip -X -D -9 -q "$zip_file" "${members[@]}")
+  log "wrote $zip_file ($(sha256sum "$zip_file" | cut -d' ' -f1))"
+}
