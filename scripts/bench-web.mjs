@@ -11,10 +11,9 @@
 //
 // --raw FILE keeps every figure gathered, as JSON.
 
-import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, sleep } from '../tests/web/browsers.mjs';
+import { launch, serveFolder, sleep } from '../tests/web/browsers.mjs';
 
 const args = process.argv.slice(2);
 const folder = path.resolve(args[0] || 'build-web');
@@ -28,38 +27,14 @@ const browsers = option('--browsers', 'chromium firefox').split(/\s+/).filter(Bo
 const nativeFile = option('--native', '');
 const rawFile = option('--raw', '');
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
+// Served cross-origin isolated: only then do the browsers give
+// performance.now() its fine resolution (Firefox rounds it to a whole
+// millisecond otherwise), which the frame times are read with. The page
+// loads nothing from elsewhere, so the isolation changes nothing else.
+const isolation = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
 };
-
-// A plain static server, but cross-origin isolated: only then do the
-// browsers give performance.now() its fine resolution (Firefox rounds it to
-// a whole millisecond otherwise), which the frame times are read with. The
-// page loads nothing from elsewhere, so the isolation changes nothing else.
-async function serve() {
-  const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-    });
-    fs.createReadStream(file).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
-}
 
 async function runBench(browser, url) {
   const page = await browser.newPage();
@@ -91,7 +66,7 @@ async function firstFrame(browser, url) {
   }
 }
 
-const server = await serve();
+const server = await serveFolder(folder, { headers: isolation });
 const results = {};
 try {
   for (const name of browsers) {

@@ -17,8 +17,8 @@ const types = {
 };
 
 // Serves the files of one folder and nothing else; every request is kept
-// with the status it got.
-export async function serveFolder(folder) {
+// with the status it got. headers go with every file served.
+export async function serveFolder(folder, { headers = {} } = {}) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
@@ -36,6 +36,7 @@ export async function serveFolder(folder) {
     response.writeHead(200, {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',
+      ...headers,
     });
     fs.createReadStream(file).pipe(response);
   });
