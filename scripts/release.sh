@@ -192,7 +192,7 @@ glibc=$(for file in "$folder/invitation" "$folder"/lib/*; do objdump -p "$file";
   grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
 echo "needs glibc $glibc or newer"
 
-# --- The Windows build ---
+# --- The Windows and web builds ---
 
 # build_zip SCRIPT ZIP: runs SCRIPT --zip, which always writes dist/ZIP, and
 # moves the zip into the set. Made for another folder, a zip already in
