@@ -127,7 +127,8 @@ fetch_debian_source() {
     die "bookworm has $package $version, this script builds $want; update upstream_version in $0"
 
   # What the .dsc lists but apt could not get. Only FTGL's and GLU's
-  # packaging tarballs are known to be missing from the registry, and their
+  # packaging (a .debian.tar.* for FTGL; GLU's source package is of the old
+  # format, a .diff.gz) are known to be missing from the registry, and their
   # builds need none of it.
   local missing=()
   local file
@@ -136,7 +137,7 @@ fetch_debian_source() {
   done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3 { print $3 }' "$dsc")
   if ((${#missing[@]} > 0)); then
     if [[ ("$package" == ftgl || "$package" == libglu) && ${#missing[@]} -eq 1 &&
-      "${missing[0]}" == "${package}"_*.debian.tar.* ]]; then
+      ("${missing[0]}" == "${package}"_*.debian.tar.* || "${missing[0]}" == "${package}"_*.diff.gz) ]]; then
       log "$package: ${missing[0]} is not served; building the upstream tarball as it is"
       mkdir -p "$into"
       tar -xf "$download/${package}"_*.orig.tar.* -C "$into" --strip-components=1
