@@ -5,7 +5,10 @@
 # driver, itself written in C++, then loads the system's runtime and not an
 # older one of ours.
 #
-#   scripts/build-linux-libraries.sh
+#   scripts/build-linux-libraries.sh [--check-sources]
+#
+# (--check-sources builds nothing: it checks that every source can still be
+# had.)
 #
 # libopenmpt comes from Debian's source package, SDL_image (for its TGA,
 # BMP and PNG decoders, with libpng linked in) from the third-party folder
@@ -17,12 +20,17 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-[[ $# -eq 0 ]] || {
-  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
-  exit 2
-}
+check_only=false
+case "$*" in
+  "") ;;
+  --check-sources) check_only=true ;;
+  *)
+    sed -n '2,18s/^# \{0,1\}//p' "$0" >&2
+    exit 2
+    ;;
+esac
 
-"$repo/scripts/install-deps.sh" release
+$check_only || "$repo/scripts/install-deps.sh" release
 
 jobs=$(nproc)
 
@@ -42,6 +50,10 @@ builder=build-linux-libraries
 toolchain_packages=(gcc-12 g++-12 binutils libc6-dev libpng-dev libsdl1.2-compat-dev)
 cache_root="${INVITATION_LINUX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-linux}"
 source "$repo/scripts/source-libraries.bash"
+if $check_only; then
+  check_sources
+  exit 0
+fi
 prepare_library_cache
 
 # No debug information and no build paths in what we ship; position

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the show for web browsers with Debian's emscripten.
 #
-#   scripts/build-web.sh [--zip]
+#   scripts/build-web.sh [--zip | --check-sources]
 #
 # Leaves build-web/ with index.html, invitation.js, invitation.wasm and
 # invitation.data (the pictures, the music and the fonts): a folder that plays
 # from any static web server; and the benchmark, invitation-bench.js and
 # .wasm, which index.html?bench runs. --zip also writes
-# dist/duska-tarnik-3-invitation-web.zip for handing out.
+# dist/duska-tarnik-3-invitation-web.zip for handing out. --check-sources
+# builds nothing: it checks that every library source can still be had.
 #
 # The libraries are built from source once and kept outside the checkout, in
 # ${INVITATION_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-web}/<key>,
@@ -21,13 +22,15 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  sed -n '2,10s/^# \{0,1\}//p' "$0"
+  sed -n '2,11s/^# \{0,1\}//p' "$0"
 }
 
 make_zip=false
+check_only=false
 for arg in "$@"; do
   case "$arg" in
     --zip) make_zip=true ;;
+    --check-sources) check_only=true ;;
     -h | --help)
       usage
       exit 0
@@ -40,7 +43,7 @@ for arg in "$@"; do
   esac
 done
 
-"$repo/scripts/install-deps.sh" web
+$check_only || "$repo/scripts/install-deps.sh" web
 
 jobs=2
 # Bump when a recipe below changes what gets built.
@@ -65,6 +68,10 @@ builder=build-web
 
 # shellcheck source=scripts/source-libraries.bash
 source "$repo/scripts/source-libraries.bash"
+if $check_only; then
+  check_sources
+  exit 0
+fi
 prepare_library_cache
 third_party="${INVITATION_THIRD_PARTY:-$(third_party_default)}"
 

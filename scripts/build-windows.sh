@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds the show for 64-bit Windows with Debian's mingw-w64 toolchain.
 #
-#   scripts/build-windows.sh [--zip]
+#   scripts/build-windows.sh [--zip | --check-sources]
 #
 # Leaves build-windows/invitation.exe with SDL.dll (sdl12-compat) and SDL2.dll
 # beside it; everything else is linked into the program. --zip also writes
-# dist/duska-tarnik-3-invitation-win64.zip for handing out.
+# dist/duska-tarnik-3-invitation-win64.zip for handing out. --check-sources
+# builds nothing: it checks that every library source can still be had.
 #
 # The libraries are built from source once and kept outside the checkout, in
 # ${INVITATION_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-windows}/<key>,
@@ -21,13 +22,15 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  sed -n '2,9s/^# \{0,1\}//p' "$0"
+  sed -n '2,10s/^# \{0,1\}//p' "$0"
 }
 
 make_zip=false
+check_only=false
 for arg in "$@"; do
   case "$arg" in
     --zip) make_zip=true ;;
+    --check-sources) check_only=true ;;
     -h | --help)
       usage
       exit 0
@@ -40,7 +43,7 @@ for arg in "$@"; do
   esac
 done
 
-"$repo/scripts/install-deps.sh" windows
+$check_only || "$repo/scripts/install-deps.sh" windows
 
 host=x86_64-w64-mingw32
 jobs=2
@@ -77,6 +80,10 @@ toolchain_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binuti
   mingw-w64-x86-64-dev)
 cache_root="${INVITATION_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-windows}"
 source "$repo/scripts/source-libraries.bash"
+if $check_only; then
+  check_sources
+  exit 0
+fi
 prepare_library_cache
 
 pkg_config_libdir=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")

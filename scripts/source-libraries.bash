@@ -46,6 +46,9 @@ prepare_library_cache() {
   flock 9
   work="$deps/.work"
   apt_dir="$work/apt"
+  # What a stopped run fetched is fetched and checked again: the registry
+  # may have changed meanwhile.
+  rm -rf "$apt_dir" "$work"/download-*
   prefixes=()
   local name
   for name in "${dependencies[@]}"; do
@@ -89,33 +92,50 @@ apt_get() {
   apt-get "${options[@]}" "$@"
 }
 
-apt_updated=false
+# Once a run: a later call, or another recipe checked in the same folder,
+# finds the index read.
 apt_update() {
-  $apt_updated && return
+  [[ -f "$apt_dir/updated" ]] && return
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   echo 'deb-src http://deb.debian.org/debian bookworm main' >"$apt_dir/sources.list"
   log "reading bookworm's source index (apt state in $apt_dir; the system's is untouched)"
   apt_get update >/dev/null || die "could not read bookworm's source index"
-  apt_updated=true
+  touch "$apt_dir/updated"
 }
 
-# fetch_debian_source NAME DIR: unpacks the Debian source package into DIR
-# with Debian's patches applied.
-fetch_debian_source() {
-  local name=$1 into=$2
+# Packaging files the registry is known not to serve, which the recipes do
+# not need: FTGL's .debian.tar.*, and GLU's .diff.gz (its source package is
+# of the old format). Anything else missing stops the build.
+unserved_packaging() {
+  local package=$1 file=$2
+  [[ ("$package" == ftgl && "$file" == ftgl_*.debian.tar.*) ||
+    ("$package" == libglu && "$file" == libglu_*.diff.gz) ]]
+}
+
+# download_debian_source NAME: fetches NAME's Debian source package from
+# bookworm into an empty folder (once a run, whatever needs it) and checks
+# it: the version is the one the recipe builds, and every file the .dsc
+# lists came with the checksum the .dsc gives, but for packaging the
+# registry does not serve (unserved_packaging). Sets dsc to the .dsc and
+# source_complete to false when such packaging is missing. Says what the
+# registry has when it is not what the recipe builds.
+download_debian_source() {
+  local name=$1
   local package=${debian_source[$name]} want=${upstream_version[$name]}
   apt_update
-  local download="$work/download-$name"
-  rm -rf "$download"
-  mkdir -p "$download"
-  local fetched=true
-  (cd "$download" && apt_get source --download-only --only-source "$package" >apt.log 2>&1) || fetched=false
-
-  local dsc
+  local download="$work/download-$package"
+  if [[ ! -f "$download/checked" ]]; then
+    rm -rf "$download"
+    mkdir -p "$download"
+    # Failing here is no verdict yet: a file the registry does not serve
+    # fails the download, and the checks below tell which.
+    (cd "$download" && apt_get source --download-only --only-source "$package" >apt.log 2>&1) ||
+      touch "$download/apt-failed"
+  fi
   dsc=$(find "$download" -maxdepth 1 -name "${package}_*.dsc" | head -n1)
   [[ -n "$dsc" ]] || {
     cat "$download/apt.log" >&2
-    die "no source package $package in bookworm"
+    die "no source package $package in bookworm (needed for $name ${upstream_version[$name]})"
   }
   local version
   version=$(sed -n 's/^Version: //p' "$dsc")
@@ -126,33 +146,51 @@ fetch_debian_source() {
   [[ "$upstream" == "$want" ]] ||
     die "bookworm has $package $version, this script builds $want; update upstream_version in $0"
 
-  # What the .dsc lists but apt could not get. Only FTGL's and GLU's
-  # packaging (a .debian.tar.* for FTGL; GLU's source package is of the old
-  # format, a .diff.gz) are known to be missing from the registry, and their
-  # builds need none of it.
-  local missing=()
-  local file
-  while read -r file; do
-    [[ -f "$download/$file" ]] || missing+=("$file")
-  done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3 { print $3 }' "$dsc")
-  if ((${#missing[@]} > 0)); then
-    if [[ ("$package" == ftgl || "$package" == libglu) && ${#missing[@]} -eq 1 &&
-      ("${missing[0]}" == "${package}"_*.debian.tar.* || "${missing[0]}" == "${package}"_*.diff.gz) ]]; then
-      log "$package: ${missing[0]} is not served; building the upstream tarball as it is"
-      mkdir -p "$into"
-      tar -xf "$download/${package}"_*.orig.tar.* -C "$into" --strip-components=1
-      echo "$package $version (upstream tarball only)" >"$work/source-$name"
-      return
+  local sum file missing=() unserved=()
+  while read -r sum file; do
+    if [[ ! -f "$download/$file" ]]; then
+      if unserved_packaging "$package" "$file"; then
+        unserved+=("$file")
+      else
+        missing+=("$file")
+      fi
+      continue
     fi
+    [[ "$(sha256sum "$download/$file" | cut -d' ' -f1)" == "$sum" ]] ||
+      die "$file of $package $version does not have the checksum its .dsc gives"
+  done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3 { print $1, $3 }' "$dsc")
+  if ((${#missing[@]} > 0)); then
     cat "$download/apt.log" >&2
     die "could not download ${missing[*]} of $package $version"
   fi
-  $fetched || {
+  if [[ -f "$download/apt-failed" && ${#unserved[@]} -eq 0 ]]; then
     cat "$download/apt.log" >&2
     die "apt-get source $package failed"
-  }
+  fi
+  source_complete=true
+  ((${#unserved[@]} == 0)) || source_complete=false
+  touch "$download/checked"
+}
+
+# fetch_debian_source NAME DIR: unpacks the Debian source package into DIR
+# with Debian's patches applied, or only its upstream tarball where the
+# packaging is not served.
+fetch_debian_source() {
+  local name=$1 into=$2
+  local package=${debian_source[$name]}
+  download_debian_source "$name"
+  local version
+  version=$(sed -n 's/^Version: //p' "$dsc")
   rm -rf "$into"
-  # apt checked every file against bookworm's signed index already.
+  if ! $source_complete; then
+    log "$package: its packaging is not served; building the upstream tarball as it is"
+    mkdir -p "$into"
+    tar -xf "$(dirname "$dsc")/${package}"_*.orig.tar.* -C "$into" --strip-components=1
+    echo "$package $version (upstream tarball only)" >"$work/source-$name"
+    return
+  fi
+  # Checked against the .dsc above, and the .dsc against bookworm's signed
+  # index by apt.
   dpkg-source --no-check -x "$dsc" "$into" >/dev/null
   echo "$package $version" >"$work/source-$name"
 }
@@ -183,6 +221,35 @@ unpack_third_party() {
   mkdir -p "$into"
   tar -xzf "$third_party/${third_party_file[$name]}" -C "$into" --strip-components=1
   echo "${third_party_file[$name]} sha256 ${third_party_sha256[$name]}" >"$work/source-$name"
+}
+
+# check_sources: whether every source the recipe builds from can still be
+# had, and is what the recipe builds, without building anything or touching
+# the cache: each Debian source package fetched into an empty folder and
+# checked (download_debian_source), each third-party tarball checked
+# against its checksum. Stops with the reason at the first that is not.
+# The folder is $INVITATION_SOURCE_CHECK_DIR when set, so that recipes
+# checked one after another fetch a package they share once.
+check_sources() {
+  work=${INVITATION_SOURCE_CHECK_DIR:-}
+  if [[ -z "$work" ]]; then
+    work=$(mktemp -d)
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+  fi
+  apt_dir="$work/apt"
+  local name
+  for name in "${dependencies[@]}"; do
+    if [[ -n "${debian_source[$name]:-}" ]]; then
+      download_debian_source "$name"
+      log "$name: bookworm's ${debian_source[$name]} $(sed -n 's/^Version: //p' "$dsc"), as built here$(
+        $source_complete || echo " (its upstream tarball: the packaging is not served)"
+      )"
+    else
+      check_third_party "$name" || exit 1
+      log "$name: ${third_party_file[$name]}, sha256 as expected"
+    fi
+  done
 }
 
 # ---------------------------------------------------------------------------
