@@ -97,6 +97,23 @@ press_key() {
   xdotool keyup "$1"
 }
 
+# hold_escape: holds ESC down until the show ends (half a minute at most),
+# then lets go; the exit status lands in show_status. The show reads keys as
+# held once a frame, so a press and release that both fall within one frame
+# are never seen held, and a press of fixed length is lost when a frame
+# outlasts it (a loaded machine, a sanitizer build). A person holds ESC
+# until the show is gone; the server's repeats of the held key reach it too.
+hold_escape() {
+  xdotool windowfocus --sync "$window_id" 2>/dev/null || true
+  xdotool keydown Escape
+  for _ in $(seq 300); do
+    kill -0 "$show_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  xdotool keyup Escape
+  wait_for_exit
+}
+
 # Waits (bounded) for the show to end; its exit status lands in show_status.
 wait_for_exit() {
   for _ in $(seq 600); do

@@ -9,8 +9,7 @@ source "$(dirname "$0")/common.bash"
 start_show "$build_dir/invitation"
 wait_for_window || fail "no window appeared"
 sleep 1
-press_key Escape
-wait_for_exit
+hold_escape
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
 expect_in_order "$show_out" "${start_up_log[@]}" "$escape_log"
 grep -q "MULTISAMPLE" "$show_out" && fail "multisampling was reported"

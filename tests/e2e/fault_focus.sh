@@ -27,8 +27,7 @@ xdotool windowfocus --sync "$window_id"
 sleep 0.5
 kill -0 "$show_pid" 2>/dev/null || fail "the show ended on a focus change"
 
-press_key Escape
-wait_for_exit
+hold_escape
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
 expect_in_order "$show_out" \
   "--- Application started ---" \

@@ -17,8 +17,7 @@ run_into_reader() {
   sleep 56
   kill -0 "$show_pid" 2>/dev/null || fail "$1: the show ended before the page reader"
   reader_text=$(text_share)
-  press_key Escape
-  wait_for_exit
+  hold_escape
   [[ $show_status -eq 255 ]] || fail "$1: ESC exit status $show_status"
   expect_in_order "$show_out" "--- Application started ---" "key 'escape' pressed.Application terminating..."
   grep -qE "AddressSanitizer|LeakSanitizer|runtime error" "$show_err" && fail "$1: sanitizer report"

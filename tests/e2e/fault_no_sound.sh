@@ -18,8 +18,7 @@ mean=$(screen_mean)
 echo "screen mean in the reader: $mean"
 awk -v m="$mean" 'BEGIN { exit !(m > 0.02) }' || fail "the page reader drew nothing ($mean)"
 
-press_key Escape
-wait_for_exit
+hold_escape
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
 expect_in_order "$show_out" \
   "--- Application started ---Error!"$'\n'"Error initializing output device."$'\n' \

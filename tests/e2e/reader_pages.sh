@@ -28,8 +28,7 @@ page3=$(lowest_text_row)
 echo "page 3 at $page3"
 ((page3 > 600)) || fail "the second SPACE did not bring page 3 ($page3)"
 
-press_key Escape
-wait_for_exit
+hold_escape
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
 expect_in_order "$show_out" "key 'space' pressed." "key 'space' pressed." "key 'escape' pressed.Application terminating..."
 

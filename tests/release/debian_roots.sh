@@ -107,22 +107,6 @@ check_maps() {
     "$(grep -oE "libstdc\\+\\+\\.so\\.6[.0-9]*\$" <<<"$maps" | head -n1) from the system"
 }
 
-# hold_escape: holds ESC down until the show ends (for ten seconds at
-# most). The show ends when it finds ESC down at a frame, and on a busy
-# machine a frame can outlast a short press; a press made before the
-# window is mapped goes nowhere, and the server's repeats of the held key
-# reach it.
-hold_escape() {
-  xdotool windowfocus --sync "$window_id" 2>/dev/null || true
-  xdotool keydown Escape
-  for _ in $(seq 100); do
-    kill -0 "$show_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  xdotool keyup Escape
-  wait_for_exit
-}
-
 page1_shown() {
   page_rests "$1" "$page1"
 }

@@ -114,8 +114,7 @@ grab_until_match "$work_dir/shots" "$pic1" 25
 pic1_shown=$?
 kill -0 "$show_pid" 2>/dev/null || fail "the show ended"
 awk '$6 ~ /\.so/ { print $6 }' "/proc/$show_pid/maps" | sort -u >"$work_dir/maps"
-press_key Escape
-wait_for_exit
+hold_escape
 echo "$grab_count screens against the first picture: closest mean difference $best_difference"
 ((pic1_shown == 0)) || fail "the first picture never filled the screen ($best_difference)"
 [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
@@ -135,8 +134,7 @@ show_err="$work_dir/err.$run_count"
 show_pid=$!
 wait_for_window || fail "./invitation: no window appeared"
 sleep 1
-press_key Escape
-wait_for_exit
+hold_escape
 [[ $show_status -eq 255 ]] || fail "./invitation: ESC exit status $show_status"
 expect_in_order "$show_out" "--- Application started ---" "key 'escape' pressed.Application terminating..."
 
@@ -150,8 +148,7 @@ FONTCONFIG_FILE="$work_dir/fonts.conf" start_show "$program"
 wait_for_window || fail "without system fonts: no window appeared"
 sleep 1
 fonts_mapped=$(awk '{ print $6 }' "/proc/$show_pid/maps" | grep -c "^$folder/fonts/LiberationSans-" || true)
-press_key Escape
-wait_for_exit
+hold_escape
 [[ $show_status -eq 255 ]] || fail "without system fonts: ESC exit status $show_status"
 grep -q "Error loading font" "$show_err" && fail "without system fonts: the shipped fonts did not load"
 ((fonts_mapped > 0)) || fail "without system fonts: the shipped fonts are not the ones read"

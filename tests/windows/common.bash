@@ -98,8 +98,7 @@ is_drawing() {
 # quit_with_escape: a real ESC ends the show with status 255; sets log to
 # its stdout.txt without carriage returns.
 quit_with_escape() {
-  press_key Escape 0.3
-  wait_for_exit
+  hold_escape
   [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
   log=$(log_lines "$folder/stdout.txt")
 }
