@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_UNDER_ASAN 1
@@ -63,6 +65,31 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// What the program holds of the heap, with the renderer's work for the
+// frames drawn so far finished. Unlike the resident size it leaves out what
+// the allocator keeps for later reuse, which follows the machine's timing:
+// on a loaded machine the resident size once grew by two megabytes, in one
+// step, without a byte leaked.
+long heapBytesInUse()
+{
+    glFinish();
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long>(heap.uordblks + heap.hblkhd);
+}
+
+// The heap in use stands level through the soak, but for short rises of a
+// few blocks that other threads (the renderer's, the sound's) hold for a
+// moment; a leak lifts the level itself. So the level is the median of a
+// stretch of samples.
+long medianOf(std::vector<long> samples)
+{
+    if (samples.empty())
+        return 0;
+    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
 class SoakTest : public GlTest {
 protected:
     void SetUp() override
@@ -92,6 +119,7 @@ TEST_F(SoakTest, ShowRunsFlatOutWithPagesTurningAndDoesNotGrow)
     theApplication->keyTable[32] = 1;
     long residentAfterWarmUp = 0;
     long residentPeak = 0;
+    std::vector<long> heapSamples;
     int turns = 0;
     int lastTurn = -1;
     int turnPeriod = 0;
@@ -138,17 +166,29 @@ TEST_F(SoakTest, ShowRunsFlatOutWithPagesTurningAndDoesNotGrow)
         if (now >= warmUp && residentAfterWarmUp == 0)
             residentAfterWarmUp = residentBytes();
         if (now % kHundredthsPerMinute == 0 && now > 0)
-            std::printf("soak: minute %d, resident %.1f MB\n", now / kHundredthsPerMinute,
-                        residentBytes() / 1048576.0);
-        if (now >= warmUp)
+            std::printf("soak: minute %d, resident %.1f MB, heap in use %.2f MB\n", now / kHundredthsPerMinute,
+                        residentBytes() / 1048576.0, heapBytesInUse() / 1048576.0);
+        if (now >= warmUp) {
             residentPeak = std::max(residentPeak, residentBytes());
+            // Once a second of show time: rare enough that finishing the
+            // renderer's work does not slow the soak down.
+            if ((now - warmUp) % 100 == 0)
+                heapSamples.push_back(heapBytesInUse());
+        }
     }
     const long residentAtEnd = residentBytes();
+    // The level over the first third of the time after warm-up against
+    // the level over the last third.
+    const std::size_t third = heapSamples.size() / 3;
+    const long heapEarly = medianOf({heapSamples.begin(), heapSamples.begin() + third});
+    const long heapLate = medianOf({heapSamples.end() - third, heapSamples.end()});
 
     std::printf("soak: %d minutes of show time, %d page turns every %d hundredths\n", minutes, turns,
                 turnPeriod);
     std::printf("soak: resident %.1f MB after warm-up, %.1f MB at the end, %.1f MB at most\n",
                 residentAfterWarmUp / 1048576.0, residentAtEnd / 1048576.0, residentPeak / 1048576.0);
+    std::printf("soak: heap in use %.3f MB over the first third after warm-up, %.3f MB over the last (medians)\n",
+                heapEarly / 1048576.0, heapLate / 1048576.0);
     // Each turn takes the leaving scroll (at least 256 hundredths) and two
     // frames more; anything less often means the paging stalled.
     EXPECT_GE(turns, (end - kReaderStart) / (256 + 4 * kHundredthsPerFrame));
@@ -157,6 +197,7 @@ TEST_F(SoakTest, ShowRunsFlatOutWithPagesTurningAndDoesNotGrow)
     // resident size says nothing here; its leak check covers this build.
     (void)kAllowedGrowthBytes;
 #else
-    EXPECT_LE(residentPeak - residentAfterWarmUp, kAllowedGrowthBytes);
+    ASSERT_GE(third, 3u) << "too few samples after warm-up";
+    EXPECT_LE(heapLate - heapEarly, kAllowedGrowthBytes);
 #endif
 }
