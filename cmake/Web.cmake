@@ -49,6 +49,12 @@ target_link_libraries(invitation_core PUBLIC
 
 add_executable(invitation main.cpp)
 target_link_libraries(invitation PRIVATE invitation_core)
+# The data package's id, random as emscripten writes it, follows from the
+# data (cmake/StablePackageId.cmake).
+set(_stable_package_id ${CMAKE_COMMAND} -DJS=invitation.js -DDATA=invitation.data
+  -P "${CMAKE_SOURCE_DIR}/cmake/StablePackageId.cmake")
+add_custom_command(TARGET invitation POST_BUILD COMMAND ${_stable_package_id}
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
 
 # What the program reads at run time, packed into invitation.data: the
 # embedded resources by name, and the two fonts where the font lookup looks.
@@ -102,5 +108,7 @@ set_property(TARGET invitation-bench APPEND PROPERTY LINK_DEPENDS ${_data_depend
 target_link_options(invitation-bench PRIVATE ${_link_options})
 add_custom_command(TARGET invitation-bench POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E compare_files invitation-bench.data invitation.data
+  COMMAND ${CMAKE_COMMAND} -DJS=invitation-bench.js -DDATA=invitation-bench.data
+    -P "${CMAKE_SOURCE_DIR}/cmake/StablePackageId.cmake"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
 add_dependencies(invitation-bench invitation)
