@@ -2,6 +2,7 @@
 
 #include <FTGL/ftgl.h>
 
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     // Captured on first use; needs the OpenGL context. An empty vector for a
     // glyph that draws nothing.
     const std::vector<float>& triangles(unsigned codePoint);
+    // How many glyphs have been captured so far.
+    std::size_t size() const { return cache.size(); }
 
 private:
     std::vector<float> capture(unsigned codePoint);

@@ -102,6 +102,25 @@ void TextObject::render(std::int32_t alignment)
     }
 }
 
+void TextObject::prepareGlyphs(const std::string& characters)
+{
+    if (!font)
+        return;
+    const bool meshed = meshesReady();
+    for (const char byte : characters) {
+        const auto character = static_cast<unsigned char>(byte);
+        // Measuring is what makes the font's glyph, as render() would.
+        glyphAdvance(character);
+        if (meshed && character != 0)
+            meshes->triangles(character);
+    }
+}
+
+std::size_t TextObject::meshedGlyphs() const
+{
+    return meshes ? meshes->size() : 0;
+}
+
 bool TextObject::meshesReady()
 {
     if (!meshes)

@@ -5,6 +5,7 @@
 
 #include <FTGL/ftgl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,17 @@ public:
     // modelview matrix translated to the end of the text (after the last
     // letter's spacing); callers reset it themselves.
     void render(std::int32_t alignment);
+
+    // Makes the glyph of every character of characters now, ready for
+    // drawing: the font's own with its display list, and its triangles for
+    // the batch. Made on first use instead, each new character's outline is
+    // tessellated in the middle of the frame that first draws it, which
+    // holds that frame up. Needs the OpenGL context; what it made holds
+    // until the face size changes. Does nothing without a font.
+    void prepareGlyphs(const std::string& characters);
+
+    // How many characters the batch holds triangles for.
+    std::size_t meshedGlyphs() const;
 
     std::string text;
     std::int32_t faceSize = 0;

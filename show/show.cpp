@@ -4,10 +4,15 @@
 #include "media/music_player.h"
 #include "platform/font_lookup.h"
 #include "show/intro.h"
+#include "show/page_texts.h"
 #include "show/reader.h"
 #include "show/spectrum_bars.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 std::unique_ptr<TextObject> regularText;
 std::unique_ptr<TextObject> boldText;
@@ -28,6 +33,21 @@ namespace {
 
 constexpr int kSpace = 32;
 
+// Makes the glyph of every character the show draws, each in the text
+// object that draws it: the intro's phrases and the pages in the regular
+// face, the title words in the bold one. Done before the clock starts, so
+// that no frame of the show makes one.
+void prepareGlyphs()
+{
+    std::string regularTexts = introPhrases();
+    for (const std::string& page : pageTexts) {
+        // Line feeds only end the reader's lines and are never drawn.
+        std::remove_copy(page.begin(), page.end(), std::back_inserter(regularTexts), '\n');
+    }
+    regularText->prepareGlyphs(regularTexts);
+    boldText->prepareGlyphs(introTitleWords());
+}
+
 }  // namespace
 
 void resetReader()
@@ -44,9 +64,10 @@ void onInit()
     const FontFiles fonts = findShowFonts();
 
     regularText = std::make_unique<TextObject>(fonts.regular.c_str());
-    regularText->setFaceSize(5);
+    regularText->setFaceSize(kRegularFaceSize);
     boldText = std::make_unique<TextObject>(fonts.bold.c_str());
-    boldText->setFaceSize(7);
+    boldText->setFaceSize(kBoldFaceSize);
+    prepareGlyphs();
 
     pic1Texture = std::make_unique<Texture>();
     pic2Texture = std::make_unique<Texture>();

@@ -16,6 +16,10 @@ void onShutdown();
 // page reader.
 constexpr std::int32_t kReaderStart = 5000;
 
+// The face sizes of the two text objects: one em in drawing units.
+constexpr std::int32_t kRegularFaceSize = 5;
+constexpr std::int32_t kBoldFaceSize = 7;
+
 // What onInit makes and onShutdown destroys. Empty before onInit.
 extern std::unique_ptr<TextObject> regularText;  // zoom words, page lines
 extern std::unique_ptr<TextObject> boldText;     // title words

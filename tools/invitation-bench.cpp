@@ -6,10 +6,19 @@
 // over a run by more than some effects cost.
 //
 //   invitation-bench [--frames N] [--json] [--glyph-by-glyph] [--scene NAME]
+//   invitation-bench --first-pass [--json] [--glyph-by-glyph]
 //
 // --glyph-by-glyph draws text through the font's per-glyph display lists
 // instead of one batch per line, to compare the two. --scene measures only
 // the scenes whose name contains NAME (for profiling one of them).
+//
+// --first-pass measures, instead of the scenes, the show as a viewer first
+// sees it: every frame from show time 0, a sixtieth of a second of show
+// time apart however long each takes, through the intro and page 1, then
+// SPACE held to turn through the other three pages. Nothing has been drawn
+// before, so whatever is done only the first time something is drawn shows
+// as a long frame; it prints the longest frames and the show times they
+// were drawn at.
 //
 // The same source is the benchmark of the browser build (index.html?bench),
 // where a frame is timed until its drawing is done as here, without the
@@ -48,6 +57,21 @@ struct Scene {
     int pageTime;       // hundredths since the page began to enter
     int leavingTime;    // hundredths since it began to leave; -1 when not leaving
 };
+
+struct PassFrame {
+    int showTime;
+    int page;  // 1 to 4 in the reader, 0 in the intro
+    double ms;
+};
+
+// The first pass: the intro and page 1 as they come, then SPACE from
+// kPassSpaceFrom on, each page entering for a frame and leaving at once, so
+// that all four have been drawn by kPassEnd.
+constexpr int kPassFramesPerSecond = 60;
+constexpr int kPassSpaceFrom = 5800;
+constexpr int kPassEnd = 6900;
+constexpr int kLongestShown = 8;
+constexpr int kSpace = 32;
 
 struct Result {
     std::string name;
@@ -127,6 +151,66 @@ void showFrame(const Scene& scene)
     finishDrawing();
 }
 
+std::vector<PassFrame> firstPass()
+{
+    resetReader();
+    std::vector<PassFrame> frames;
+    for (int frame = 0;; ++frame) {
+        const int now = frame * 100 / kPassFramesPerSecond;
+        if (now > kPassEnd)
+            break;
+        theApplication->showTime = now;
+        theApplication->keyTable[kSpace] = now >= kPassSpaceFrom ? 1 : 0;
+        const Clock::time_point start = Clock::now();
+        onUpdate();
+        // The page this frame draws, before a finished leaving moves on.
+        const int page = now >= kReaderStart ? pageIndex + 1 : 0;
+        onDraw();
+        SDL_GL_SwapBuffers();
+        finishDrawing();
+        frames.push_back({now, page, msSince(start)});
+        letHostBreathe();
+    }
+    theApplication->keyTable[kSpace] = 0;
+    return frames;
+}
+
+// The JSON form also lists every frame's time in order (frame n at show
+// time n * 100 / 60), so that runs can be set side by side frame by frame:
+// on a busy machine any frame may be long once, a first use is long in
+// every run.
+void printFirstPass(std::vector<PassFrame> frames, double startupMs, bool json)
+{
+    std::vector<double> times;
+    for (const PassFrame& frame : frames)
+        times.push_back(frame.ms);
+    const double median = percentile(times, 0.5);
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const PassFrame& a, const PassFrame& b) { return a.ms > b.ms; });
+    frames.resize(std::min<std::size_t>(frames.size(), kLongestShown));
+
+    if (json) {
+        std::printf("{\"startup_ms\": %.1f, \"first_pass\": {\"frames\": %zu, \"median_ms\": %.3f, \"longest\": [",
+                    startupMs, times.size(), median);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            std::printf("%s{\"show_time\": %d, \"page\": %d, \"ms\": %.3f}", i == 0 ? "" : ", ",
+                        frames[i].showTime, frames[i].page, frames[i].ms);
+        }
+        std::printf("], \"frames_ms\": [");
+        for (std::size_t i = 0; i < times.size(); ++i)
+            std::printf("%s%.3f", i == 0 ? "" : ", ", times[i]);
+        std::printf("]}}\n");
+        return;
+    }
+    std::printf("startup %.1f ms; first pass: %zu frames from show time 0 to %d, median %.2f ms\n", startupMs,
+                times.size(), kPassEnd, median);
+    std::printf("%-10s %-8s %9s\n", "show time", "drawing", "frame");
+    for (const PassFrame& frame : frames) {
+        const std::string what = frame.page == 0 ? "intro" : "page " + std::to_string(frame.page);
+        std::printf("%-10d %-8s %7.2fms\n", frame.showTime, what.c_str(), frame.ms);
+    }
+}
+
 // A frame shorter than the clock can tell (a browser's clock may count whole
 // milliseconds) has no rate; JSON has no infinity.
 std::string jsonNumber(double value, int decimals)
@@ -140,7 +224,10 @@ std::string jsonNumber(double value, int decimals)
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--frames N] [--json] [--glyph-by-glyph] [--scene NAME]\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--frames N] [--json] [--glyph-by-glyph] [--scene NAME]\n"
+                 "       %s --first-pass [--json] [--glyph-by-glyph]\n",
+                 program, program);
     return 2;
 }
 
@@ -150,12 +237,15 @@ int main(int argc, char** argv)
 {
     int frames = 200;
     bool json = false;
+    bool pass = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
         } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--first-pass") == 0) {
+            pass = true;
         } else if (std::strcmp(argv[i], "--glyph-by-glyph") == 0) {
             TextObject::batchGlyphs = false;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -193,6 +283,13 @@ int main(int argc, char** argv)
     if (savedStdout >= 0) {
         dup2(savedStdout, STDOUT_FILENO);
         close(savedStdout);
+    }
+
+    if (pass) {
+        printFirstPass(firstPass(), startupMs, json);
+        onShutdown();
+        SDL_Quit();
+        return 0;
     }
 
     const std::vector<Scene> scenes = {
