@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Where the desktop's sound layer takes the listener to be, against a real
+# output: a PulseAudio server of its own with a sink that plays to nowhere,
+# the show's module played there through SDL (SDL_AUDIODRIVER=pulseaudio),
+# and the sink's monitor recorded (parec) to say which frame it played when.
+# Prints the lead of the layer's heard position, where the spectrum's window
+# ends, for each run (build/invitation-sound-bench does the measuring). The
+# sink hands its monitor a block as it renders it, a few ms before its own
+# clock plays it, so the true lead is that much larger than measured.
+# Figures only: it fails when something cannot be measured, never on them.
+#
+#   scripts/bench-sound.sh [--runs N] [--seconds N]
+#
+# build/invitation-sound-bench (or the one INVITATION_SOUND_BENCH names) is
+# not built here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+  sed -n '12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+runs=3
+seconds=15
+while (($# > 0)); do
+  case "$1" in
+    --runs) (($# >= 2)) || usage; runs=$2; shift 2 ;;
+    --seconds) (($# >= 2)) || usage; seconds=$2; shift 2 ;;
+    *) usage ;;
+  esac
+done
+
+tool=${INVITATION_SOUND_BENCH:-$PWD/build/invitation-sound-bench}
+[[ -x "$tool" ]] || {
+  echo "bench-sound.sh: no $tool; cmake --build build --target invitation-sound-bench makes it" >&2
+  exit 1
+}
+scripts/install-deps.sh sound-bench
+
+# A server of our own, in a folder of our own: the machine's sound, if it
+# has any, is left alone.
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse HOME=$runtime
+server_pid=""
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  --load="module-null-sink sink_name=nowhere rate=44100 format=s16le channels=2" \
+  --load="module-native-protocol-unix auth-anonymous=1" >"$runtime/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+pactl info >/dev/null 2>&1 || {
+  cat "$runtime/server.log" >&2
+  echo "bench-sound.sh: the sound server did not start" >&2
+  exit 1
+}
+
+echo "the sound layer's heard position against PulseAudio's null sink, $seconds s a run"
+for run in $(seq "$runs"); do
+  echo "run $run:"
+  SDL_AUDIODRIVER=pulseaudio "$tool" --seconds "$seconds" \
+    --record "parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=2 -d nowhere.monitor" |
+    sed 's/^/  /'
+done
