@@ -67,8 +67,9 @@ function nearestStill(shot, moment) {
 // the bars move with the music; page 1 is at rest, its lines swaying, and
 // only its text is compared, not the bars below.
 // Measured: PIC1 0.0000 in both browsers (the same pixels); the title
-// 0.03-0.05 in Chromium (the bars, whose music runs on a clock of its own);
-// page 1's text 0.03 in Chromium, single pixels along the glyphs' edges.
+// 0.02 in Chromium, 0.008 in Firefox (the bars, which follow the music as
+// heard, as the capture tool's follow the music as rendered); page 1's text
+// 0.02-0.03 in Chromium, single pixels along the glyphs' edges.
 const moments = [
   { name: 'pic1', at: 600, from: 590, to: 610, threshold: 0.02 },
   { name: 'title', at: 3650, from: 3600, to: 3800, threshold: 0.12 },
