@@ -173,8 +173,15 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
     };
 
     // Fed between the program's frames: on a timer while it waits for the
-    // next one, and as it resumes.
+    // next one, and as it resumes. A program that ended without closing
+    // its output (an abort) is not called again.
     device.feed = function() {
+        if (ABORT || runtimeExited) {
+            if (!device.failed && !device.closed)
+                device.stop();
+            device.closed = true;
+            return;
+        }
         try {
             device.topUp();
         } catch (error) {
