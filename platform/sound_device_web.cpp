@@ -60,8 +60,12 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
             return 0;
         }
     }
+    // The first buffer, and one after the queue ran dry, starts this far
+    // ahead of the context's time, to be in place before the context gets
+    // there.
     var kStartLead = 0.05;
     var kGiveUpMs = 2000;
+    // Buffers are remembered this long after they were heard.
     var kRecordSeconds = 1;
     var device = {
         context : context,
@@ -70,8 +74,8 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
         queueSeconds : queueFrames / mixRate,
         // Frames mixed so far; the next buffer holds the frames from here.
         mixed : 0,
-        // When the next buffer starts on the context's clock; 0 until the
-        // first, and whenever the queue ran dry.
+        // When the next buffer starts on the context's clock: where the last
+        // one ends.
         nextStart : 0,
         // Every buffer scheduled (start, first frame, frames), oldest first,
         // kept while it may still be at the speaker.
