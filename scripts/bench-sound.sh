@@ -1,31 +1,43 @@
 #!/usr/bin/env bash
-# Where the desktop's sound layer takes the listener to be, against a real
-# output: a PulseAudio server of its own with a sink that plays to nowhere,
-# the show's module played there through SDL (SDL_AUDIODRIVER=pulseaudio),
-# and the sink's monitor recorded (parec) to say which frame it played when.
-# Prints the lead of the layer's heard position, where the spectrum's window
-# ends, for each run (build/invitation-sound-bench does the measuring). The
-# sink hands its monitor a block as it renders it, a few ms before its own
-# clock plays it, so the true lead is that much larger than measured.
+# The show's sound against a real output: a PulseAudio server of its own
+# with a sink that plays to nowhere, and the sink's monitor recorded (parec)
+# to say which frame of the music it played when.
+#
+# The desktop: the show's module played there through SDL
+# (SDL_AUDIODRIVER=pulseaudio); prints the lead of the sound layer's heard
+# position, where the spectrum's window ends, for each run
+# (build/invitation-sound-bench does the measuring). The sink hands its
+# monitor a block as it renders it, a few ms before its own clock plays it,
+# so the true lead is that much larger than measured.
+#
+# The browsers (scripts/bench-sound-web.mjs): the show in build-web/ played
+# there by Chromium and Firefox ESR in windows on the test display; prints
+# the pictures, the show's clock and the browser's own account of its
+# output against the music as the sink played it. The capture tool of
+# build/ renders the music they are matched against.
+#
 # Figures only: it fails when something cannot be measured, never on them.
 #
-#   scripts/bench-sound.sh [--runs N] [--seconds N]
+#   scripts/bench-sound.sh [--runs N] [--seconds N] [--browsers LIST]
 #
-# build/invitation-sound-bench (or the one INVITATION_SOUND_BENCH names) is
-# not built here.
+# Nothing is built here: build/invitation-sound-bench (or the one
+# INVITATION_SOUND_BENCH names), build/invitation-capture and build-web/
+# (scripts/build-web.sh) must be there. --browsers "" leaves them out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '21p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 runs=3
 seconds=15
+browsers="chromium firefox"
 while (($# > 0)); do
   case "$1" in
     --runs) (($# >= 2)) || usage; runs=$2; shift 2 ;;
     --seconds) (($# >= 2)) || usage; seconds=$2; shift 2 ;;
+    --browsers) (($# >= 2)) || usage; browsers=$2; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -35,7 +47,18 @@ tool=${INVITATION_SOUND_BENCH:-$PWD/build/invitation-sound-bench}
   echo "bench-sound.sh: no $tool; cmake --build build --target invitation-sound-bench makes it" >&2
   exit 1
 }
+for needed in "$PWD/build/invitation-capture" "$PWD/build-web/invitation.js"; do
+  [[ -z "$browsers" || -e "$needed" ]] || {
+    echo "bench-sound.sh: no $needed for the browsers; ./test.sh and scripts/build-web.sh make it" >&2
+    exit 1
+  }
+done
 scripts/install-deps.sh sound-bench
+if [[ -n "$browsers" ]]; then
+  # shellcheck source=scripts/web-browsers.bash
+  source scripts/web-browsers.bash
+  prepare_web_browsers
+fi
 
 # A server of our own, in a folder of our own: the machine's sound, if it
 # has any, is left alone.
@@ -45,6 +68,7 @@ export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse HOME=$runtime
 server_pid=""
 cleanup() {
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [[ -n "$browsers" ]] && stop_test_display 2>/dev/null
   rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -69,3 +93,14 @@ for run in $(seq "$runs"); do
     --record "parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=2 -d nowhere.monitor" |
     sed 's/^/  /'
 done
+
+[[ -n "$browsers" ]] || exit 0
+echo
+echo "the browsers' show against PulseAudio's null sink, the first 45 s of the music"
+# The capture tool's music from show time 0; one frame a second is drawn
+# along with it.
+"$PWD/build/invitation-capture" --from 0 --to 5000 --fps 1 -o "$runtime/reference/" >/dev/null
+source scripts/test-display.sh
+start_test_display
+PULSE_SERVER=unix:$runtime/pulse/native node scripts/bench-sound-web.mjs build-web \
+  "$runtime/reference/audio.wav" --seconds 45 --browsers "$browsers"
