@@ -13,6 +13,7 @@ export async function watchPage(page) {
   await page.evaluateOnNewDocument(() => {
     const watch = {
       contexts: [], starts: [], stamps: [], frames: [], draws: 0, firstDraw: 0, heard: null, program: null,
+      frameStart: 0,
     };
     window.invitationWatch = watch;
     for (const name of ['AudioContext', 'webkitAudioContext']) {
@@ -66,16 +67,24 @@ export async function watchPage(page) {
     }
     // The program draws a frame inside the animation frame callback that
     // resumes it, and the page is told that frame's show time in the next
-    // one, before the next frame is drawn.
+    // one, before the next frame is drawn. The show is the page's only user
+    // of animation frames, and a frame of it may draw nothing at all.
     const requestFrame = window.requestAnimationFrame;
     window.requestAnimationFrame = function (callback) {
       return requestFrame.call(window, (time) => {
         let frame = null;
-        if (watch.draws > 0) {
-          frame = { at: watch.firstDraw, draws: watch.draws, shown: time, heard: watch.heard };
+        if (watch.frameStart > 0) {
+          frame = {
+            start: watch.frameStart,
+            at: watch.draws > 0 ? watch.firstDraw : watch.frameStart,
+            draws: watch.draws,
+            shown: time,
+            heard: watch.heard,
+          };
           watch.frames.push(frame);
-          watch.draws = 0;
         }
+        watch.draws = 0;
+        watch.frameStart = performance.now();
         callback(time);
         if (frame && typeof window.invitationShowTime === 'number') frame.showTime = window.invitationShowTime;
         // What the sound output last said it heard, in the frame just drawn.
@@ -290,13 +299,16 @@ export function picturesAgainstMusic(watch, moments = introMoments) {
   return results;
 }
 
-// The longest time between two frames' drawing, after the first frame.
+// The longest frames: the time from one frame's start (the program
+// resumed) to the next one's, with the frame's show time where the page
+// was told it. The first frame, drawn as the program starts, is not among
+// them.
 export function longestFrames(watch, count = 3) {
   const frames = watch.frames;
   const spans = [];
-  for (let i = 1; i < frames.length; ++i) {
-    spans.push({ ms: frames[i].at - frames[i - 1].at, atShow: frames[i - 1].showTime,
-      afterFirstMs: frames[i - 1].at - frames[0].at });
+  for (let i = 0; i + 1 < frames.length; ++i) {
+    spans.push({ ms: frames[i + 1].start - frames[i].start, atShow: frames[i].showTime,
+      afterFirstMs: frames[i].start - watch.firstFrameAt });
   }
   return spans.sort((a, b) => b.ms - a.ms).slice(0, count);
 }
