@@ -20,7 +20,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { launch, serveFolder, sleep } from '../tests/web/browsers.mjs';
-import { watchPage, readWatch, musicHeardAt, introMoments } from '../tests/web/watch.mjs';
+import { watchPage, readWatch, musicHeardAt, introMoments, pictureFrame } from '../tests/web/watch.mjs';
 
 const args = process.argv.slice(2);
 const folder = path.resolve(args[0] || 'build-web');
@@ -149,22 +149,25 @@ function analyse(reference, recording, watch, origin) {
   for (const moment of introMoments.filter((each) => each <= seconds * 100)) {
     const m = (moment * rate) / 100;
     const played = playedMusicAt(m);
-    const frame = watch.frames.find((each) => each.showTime >= moment);
+    const frame = pictureFrame(watch, moment);
     if (!Number.isFinite(played) || !frame) continue;
     pictures.push(origin + frame.at - played);
     accounts.push(origin + musicHeardAt(watch, m) - played);
   }
-  // Each frame's show time against the music the sink played as it was drawn.
+  // Each frame's show time against the music the sink played as it was
+  // drawn; a build that does not tell its show time is taken to run on the
+  // wall clock from its first frame.
   const clock = [];
   for (const frame of watch.frames) {
-    if (!(frame.showTime > 100)) continue;
+    const showTime = frame.showTime !== undefined ? frame.showTime : (frame.at - watch.firstFrameAt) / 10;
+    if (!(showTime > 100)) continue;
     const at = origin + frame.at;
     const after = aligned.findIndex((point) => point.played > at);
     if (after <= 0) continue;
     const a = aligned[after - 1];
     const b = aligned[after];
     const m = a.m + ((at - a.played) / (b.played - a.played)) * (b.m - a.m);
-    clock.push(10 * frame.showTime - (1000 * m) / rate);
+    clock.push(10 * showTime - (1000 * m) / rate);
   }
   return { aligned: aligned.length, dry, dryMs, pictures, accounts, clock };
 }
@@ -172,22 +175,32 @@ function analyse(reference, recording, watch, origin) {
 async function run(name, reference) {
   const browser = await launch(name, { realOutput: true });
   const server = await serveFolder(folder);
-  let recording = null;
+  let recorder = null;
   try {
     const page = await browser.newPage();
     await watchPage(page);
     await page.goto(server.url, { waitUntil: 'load' });
     await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
-    const recorder = record();
+    recorder = record();
     await sleep(500);
     await page.mouse.click(512, 384);
-    await page.waitForFunction((end) => window.invitationShowTime >= end, { timeout: (3 * seconds + 60) * 1000,
-      polling: 500 }, seconds * 100 + 100);
+    await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 30000 });
+    // Until the show time the page is told passes the end; a build that
+    // does not tell it, for as long on the wall clock.
+    const told = await page.evaluate(() => typeof window.invitationShowTime === 'number');
+    if (told) {
+      await page.waitForFunction((end) => window.invitationShowTime >= end,
+        { timeout: (3 * seconds + 60) * 1000, polling: 500 }, seconds * 100 + 100);
+    } else {
+      await sleep((seconds + 1) * 1000);
+    }
     const watch = await readWatch(page);
     const origin = await page.evaluate(() => performance.timeOrigin);
-    recording = await recorder.stop();
+    const recording = await recorder.stop();
+    recorder = null;
     return analyse(reference, recording, watch, origin);
   } finally {
+    if (recorder) await recorder.stop();
     await browser.close().catch(() => {});
     await server.close();
   }

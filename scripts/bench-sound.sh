@@ -18,11 +18,12 @@
 #
 # Figures only: it fails when something cannot be measured, never on them.
 #
-#   scripts/bench-sound.sh [--runs N] [--seconds N] [--browsers LIST]
+#   scripts/bench-sound.sh [--runs N] [--seconds N] [--browsers LIST] [--site DIR]
 #
 # Nothing is built here: build/invitation-sound-bench (or the one
 # INVITATION_SOUND_BENCH names), build/invitation-capture and build-web/
-# (scripts/build-web.sh) must be there. --browsers "" leaves them out.
+# (scripts/build-web.sh; --site names another such folder) must be there.
+# --browsers "" leaves the browsers out, --runs 0 the desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,21 +34,23 @@ usage() {
 runs=3
 seconds=15
 browsers="chromium firefox"
+site=$PWD/build-web
 while (($# > 0)); do
   case "$1" in
     --runs) (($# >= 2)) || usage; runs=$2; shift 2 ;;
     --seconds) (($# >= 2)) || usage; seconds=$2; shift 2 ;;
     --browsers) (($# >= 2)) || usage; browsers=$2; shift 2 ;;
+    --site) (($# >= 2)) || usage; site=$(realpath "$2"); shift 2 ;;
     *) usage ;;
   esac
 done
 
 tool=${INVITATION_SOUND_BENCH:-$PWD/build/invitation-sound-bench}
-[[ -x "$tool" ]] || {
+[[ "$runs" == 0 || -x "$tool" ]] || {
   echo "bench-sound.sh: no $tool; cmake --build build --target invitation-sound-bench makes it" >&2
   exit 1
 }
-for needed in "$PWD/build/invitation-capture" "$PWD/build-web/invitation.js"; do
+for needed in "$PWD/build/invitation-capture" "$site/invitation.js"; do
   [[ -z "$browsers" || -e "$needed" ]] || {
     echo "bench-sound.sh: no $needed for the browsers; ./test.sh and scripts/build-web.sh make it" >&2
     exit 1
@@ -86,7 +89,7 @@ pactl info >/dev/null 2>&1 || {
   exit 1
 }
 
-echo "the sound layer's heard position against PulseAudio's null sink, $seconds s a run"
+((runs == 0)) || echo "the sound layer's heard position against PulseAudio's null sink, $seconds s a run"
 for run in $(seq "$runs"); do
   echo "run $run:"
   SDL_AUDIODRIVER=pulseaudio "$tool" --seconds "$seconds" \
@@ -102,5 +105,7 @@ echo "the browsers' show against PulseAudio's null sink, the first 45 s of the m
 "$PWD/build/invitation-capture" --from 0 --to 5000 --fps 1 -o "$runtime/reference/" >/dev/null
 source scripts/test-display.sh
 start_test_display
-PULSE_SERVER=unix:$runtime/pulse/native node scripts/bench-sound-web.mjs build-web \
+# The display sets a trap of its own; ours stops it and the server.
+trap cleanup EXIT
+PULSE_SERVER=unix:$runtime/pulse/native node scripts/bench-sound-web.mjs "$site" \
   "$runtime/reference/audio.wav" --seconds 45 --browsers "$browsers"

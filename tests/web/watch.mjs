@@ -271,32 +271,32 @@ export function gaps(watch, seconds = Infinity) {
 export const introMoments = [100, 350, 850, 900, 1150, 1700, 1750, 1950, 2500, 2550, 2750, 3300, 3700, 3900,
   4100, 4300, 4500];
 
-// For each moment, the first frame that draws it against the time its music
-// is heard. The frame is found by its show time where the page was told it,
-// else by its draw calls: the first frame, near that moment of the page's
-// clock since the first frame, whose number of draw calls changes.
-export function picturesAgainstMusic(watch, moments = introMoments) {
+// The first frame that draws a moment of the intro: found by its show time
+// where the page was told it, else by its draw calls: the first frame, near
+// that moment of the page's clock since the first frame, whose number of
+// draw calls changes. Null when there is none.
+export function pictureFrame(watch, moment) {
   const frames = watch.frames;
-  const results = [];
-  for (const moment of moments) {
-    let frame = null;
-    if (frames.some((each) => each.showTime !== undefined)) {
-      frame = frames.find((each) => each.showTime >= moment) || null;
-    } else {
-      const expected = watch.firstFrameAt + moment * 10;
-      for (let i = 1; i < frames.length; ++i) {
-        if (frames[i].at < expected - 300) continue;
-        if (frames[i].at > expected + 300) break;
-        if (frames[i].draws !== frames[i - 1].draws) {
-          frame = frames[i];
-          break;
-        }
-      }
-    }
-    const music = musicHeardAt(watch, (moment * 44100) / 100);
-    results.push({ moment, pictureAt: frame ? frame.at : NaN, musicAt: music, ms: frame ? frame.at - music : NaN });
+  if (frames.some((each) => each.showTime !== undefined)) {
+    return frames.find((each) => each.showTime >= moment) || null;
   }
-  return results;
+  const expected = watch.firstFrameAt + moment * 10;
+  for (let i = 1; i < frames.length; ++i) {
+    if (frames[i].at < expected - 300) continue;
+    if (frames[i].at > expected + 300) break;
+    if (frames[i].draws !== frames[i - 1].draws) return frames[i];
+  }
+  return null;
+}
+
+// For each moment, the first frame that draws it against the time its music
+// is heard.
+export function picturesAgainstMusic(watch, moments = introMoments) {
+  return moments.map((moment) => {
+    const frame = pictureFrame(watch, moment);
+    const music = musicHeardAt(watch, (moment * 44100) / 100);
+    return { moment, pictureAt: frame ? frame.at : NaN, musicAt: music, ms: frame ? frame.at - music : NaN };
+  });
 }
 
 // The longest frames: the time from one frame's start (the program
