@@ -1,13 +1,12 @@
 #include "platform/sound_system.h"
 
+#include "platform/sound_device.h"
 #include "platform/spectrum_analyser.h"
 
-#include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -30,9 +29,6 @@ namespace {
 constexpr int kMinMixRate = 8000;
 constexpr int kMaxMixRate = 192000;
 constexpr int kMaxSoftwareChannels = 1024;
-// About 23 ms at 44.1 kHz: short enough that the spectrum's estimate of the
-// play position inside one buffer stays close.
-constexpr Uint16 kDeviceBufferFrames = 1024;
 
 const float kSilentSpectrum[kSpectrumBands] = {};
 
@@ -62,10 +58,8 @@ struct SoundState {
     int mixRate = 0;
     SoundModule* playing = nullptr;
     SampleHistory history;
-    // When the last device buffer was handed over and how long it was; 0
-    // frames means every sample mixed has been heard (the offline output).
-    std::int64_t lastHandoverNanoseconds = 0;
-    int lastBufferFrames = 0;
+    // The mixed frame at which the playing module started.
+    std::int64_t moduleStart = 0;
 };
 
 // Never destroyed: the player that closes the layer at exit is a static of
@@ -89,12 +83,6 @@ bool succeed()
     return true;
 }
 
-std::int64_t nowNanoseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void mixLocked(SoundState& s, std::int16_t* interleavedStereo, int frames)
 {
     std::size_t rendered = 0;
@@ -108,51 +96,23 @@ void mixLocked(SoundState& s, std::int16_t* interleavedStereo, int frames)
     s.history.append(interleavedStereo, frames);
 }
 
-void SDLCALL feedDevice(void*, Uint8* stream, int length)
+void mixForDevice(std::int16_t* interleavedStereo, int frames)
 {
     SoundState& s = state();
-    const int frames = length / static_cast<int>(2 * sizeof(std::int16_t));
     std::lock_guard<std::mutex> guard(s.lock);
-    mixLocked(s, reinterpret_cast<std::int16_t*>(stream), frames);
-    s.lastHandoverNanoseconds = nowNanoseconds();
-    s.lastBufferFrames = frames;
+    mixLocked(s, interleavedStereo, frames);
 }
 
-// The device starts on a buffer as soon as it takes it, so the part of the
-// last buffer heard by now follows from the time since the handover. The
-// samples mixed ahead of that are not heard yet and stay out of the
-// spectrum.
-std::int64_t heardPositionLocked(const SoundState& s)
+// The mixed frames the listener has heard by now; negative when the output
+// cannot tell. Everything the offline output mixed counts as heard. Called
+// without the lock, which the device's own thread takes to mix.
+std::int64_t heardFrames(SoundState& s)
 {
-    const std::int64_t written = s.history.written();
-    if (s.lastBufferFrames == 0)
-        return written;
-    const std::int64_t bufferFrames =
-        std::min<std::int64_t>(s.lastBufferFrames, SampleHistory::kCapacity - kSpectrumWindow);
-    const double elapsedSeconds = static_cast<double>(nowNanoseconds() - s.lastHandoverNanoseconds) * 1e-9;
-    const double played = std::clamp(elapsedSeconds * s.mixRate, 0.0, static_cast<double>(bufferFrames));
-    return written - bufferFrames + static_cast<std::int64_t>(played);
-}
-
-bool openDevice(int mixRate)
-{
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
-    SDL_AudioSpec desired{};
-    desired.freq = mixRate;
-    desired.format = AUDIO_S16SYS;
-    desired.channels = 2;
-    desired.samples = kDeviceBufferFrames;
-    desired.callback = feedDevice;
-    // Asking for no obtained format makes SDL convert to what the device
-    // takes, so the mixer always writes 16-bit stereo at our rate.
-    if (SDL_OpenAudio(&desired, nullptr) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+    if (!s.deviceOpen) {
+        std::lock_guard<std::mutex> guard(s.lock);
+        return s.history.written();
     }
-    // The device runs from now on and plays silence until a module starts.
-    SDL_PauseAudio(0);
-    return true;
+    return soundDeviceHeardFrames();
 }
 
 }  // namespace
@@ -211,11 +171,11 @@ bool soundInit(int mixRate, int softwareChannels, unsigned)
         s.mixRate = mixRate;
         s.playing = nullptr;
         s.history.clear();
-        s.lastBufferFrames = 0;
+        s.moduleStart = 0;
     }
     s.output = s.outputForced ? s.forcedOutput : s.requested;
     if (s.output == SoundOutput::automatic) {
-        if (!openDevice(mixRate))
+        if (!soundDeviceOpen(mixRate, mixForDevice))
             return fail(kSoundOutputFailed);
         s.deviceOpen = true;
     }
@@ -227,19 +187,14 @@ void soundClose()
 {
     SoundState& s = state();
     if (s.deviceOpen) {
-        // At exit SDL_Quit() has usually closed the device already, and SDL
-        // must not be asked to close what it no longer has.
-        if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
-            SDL_CloseAudio();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
+        soundDeviceClose();
         s.deviceOpen = false;
     }
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.playing = nullptr;
         s.history.clear();
-        s.lastBufferFrames = 0;
+        s.moduleStart = 0;
     }
     s.started = false;
     s.requested = SoundOutput::automatic;
@@ -311,6 +266,9 @@ bool soundPlayModule(SoundModule* module)
         std::lock_guard<std::mutex> guard(s.lock);
         openmpt_module_set_position_order_row(module->decoder, 0, 0);
         s.playing = module;
+        // What is mixed from now on is this module, heard once the output
+        // has played what it holds already.
+        s.moduleStart = s.history.written();
     }
     return succeed();
 }
@@ -349,13 +307,32 @@ const float* soundSpectrum()
     SoundState& s = state();
     if (!s.started || !s.spectrumActive)
         return kSilentSpectrum;
+    const std::int64_t heard = heardFrames(s);
+    if (heard < 0)
+        return kSilentSpectrum;
     {
         // Only the copy happens under the lock, so the output thread never
         // waits for the transform.
         std::lock_guard<std::mutex> guard(s.lock);
-        s.history.copyWindowEndingAt(heardPositionLocked(s), s.window.data());
+        s.history.copyWindowEndingAt(heard, s.window.data());
     }
     for (float& sample : s.window)
         sample *= 1.0f / kModuleFullScale;
     return s.analyser.analyse(s.window.data());
+}
+
+bool soundHeardModuleFrames(std::int64_t* frames, int* mixRate)
+{
+    SoundState& s = state();
+    if (!s.started)
+        return false;
+    const std::int64_t heard = heardFrames(s);
+    if (heard < 0)
+        return false;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.playing == nullptr)
+        return false;
+    *frames = std::max<std::int64_t>(0, heard - s.moduleStart);
+    *mixRate = s.mixRate;
+    return true;
 }

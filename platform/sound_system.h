@@ -81,6 +81,14 @@ void soundStopModule(SoundModule* module);
 // for any other output or bad arguments.
 bool soundRenderFrames(std::int16_t* interleavedStereo, int frames);
 
+// Where the playing module is as the listener hears it: how many of its
+// frames, at mixRate a second, have been heard since soundPlayModule()
+// (with the offline output, every frame rendered counts as heard). It stays
+// 0 until its first frame is heard and holds while the output plays nothing
+// new. False when no module plays, or when the output has not started and
+// will not.
+bool soundHeardModuleFrames(std::int64_t* frames, int* mixRate);
+
 // Switches the analysis of what is heard on or off; it starts off, and
 // soundClose() switches it off again.
 void soundSetSpectrumActive(bool active);

@@ -13,14 +13,15 @@ constexpr int kSpectrumWindow = 1024;
 // k * mixRate / kSpectrumWindow.
 constexpr int kSpectrumBands = kSpectrumWindow / 2;
 
-// The mono mix of the samples that have reached the output, kept long enough
-// to take a window ending anywhere in the last buffer handed over. Positions
-// count samples since the history was last cleared.
+// The mono mix of the samples handed to the output, kept long enough to take
+// a window ending at the sample being heard, however much the output holds
+// ahead of it. Positions count samples since the history was last cleared.
 class SampleHistory {
 public:
-    // Room for a window plus the largest output buffer we ask for, with
-    // plenty to spare.
-    static constexpr int kCapacity = 1 << 15;
+    // 1.5 s at 44.1 kHz: room for a window behind everything an output
+    // queues and the latency of its device (the browser's keeps three
+    // quarters of a second queued; see sound_device_web.cpp).
+    static constexpr int kCapacity = 1 << 16;
 
     SampleHistory();
 

@@ -6,6 +6,8 @@
 // calls here (the linker's --wrap), so the main loop stays the one endless
 // loop it is on the desktop.
 
+#include "engine/application.h"
+
 #include <SDL.h>
 #include <emscripten.h>
 #include <gl4esinit.h>
@@ -32,15 +34,16 @@ EM_JS(int, canvasHeight, (), { return Module['canvas'].height; });
 
 // Suspends the program (ASYNCIFY) until the browser wants the next frame:
 // the frame just drawn is shown, events arrive and the sound is fed while
-// it waits. The program's exit, when it comes, unwinds the resumed program
-// with an ExitStatus; it ends here, where the browser resumed it, rather
-// than as a promise nobody handles (which Firefox reports as an uncaught
-// exception whatever the page does about it).
-EM_JS(void, waitForNextFrame, (), {
+// it waits. The page learns the show time of each frame it is given
+// (Module.onFrame). The program's exit, when it comes, unwinds the resumed
+// program with an ExitStatus; it ends here, where the browser resumed it,
+// rather than as a promise nobody handles (which Firefox reports as an
+// uncaught exception whatever the page does about it).
+EM_JS(void, waitForNextFrame, (int showTime), {
     Asyncify.handleSleep(function(resume) {
         requestAnimationFrame(function() {
             if (Module['onFrame'])
-                Module['onFrame']();
+                Module['onFrame'](showTime);
             try {
                 resume();
             } catch (error) {
@@ -74,17 +77,13 @@ void flushLog()
     flushConsoleLine();
 }
 
-// The keep-alive above and the sound's timers keep emscripten's runtime
-// alive, and a runtime kept alive skips everything an exit does: the static
-// objects' destructors (the music player's among them), the functions
+// The keep-alive above keeps emscripten's runtime alive, and a runtime kept
+// alive skips everything an exit does: the static objects' destructors (the
+// music player's among them, which closes the page's audio context, so that
+// a page that plays the show again does not gather them), the functions
 // registered with atexit and the last console line. The program's exit is
-// meant. SDL closes its sound output without closing the browser's audio
-// context, and a page that plays the show again would gather them.
-EM_JS(void, letRuntimeEnd, (), {
-    runtimeKeepaliveCounter = 0;
-    if (typeof SDL !== 'undefined' && SDL.audioContext)
-        SDL.audioContext.close().catch(function() {});
-});
+// meant.
+EM_JS(void, letRuntimeEnd, (), { runtimeKeepaliveCounter = 0; });
 
 int viewportWidth = 0;
 int viewportHeight = 0;
@@ -133,7 +132,7 @@ extern "C" void __wrap_SDL_GL_SwapBuffers()
 {
     __real_SDL_GL_SwapBuffers();
     flushLog();
-    waitForNextFrame();
+    waitForNextFrame(theApplication->showTime);
     followCanvas();
 }
 

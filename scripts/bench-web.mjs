@@ -1,19 +1,28 @@
 // The browser half of scripts/bench-web.sh: in each browser, the benchmark
-// page (index.html?bench) of the folder scripts/build-web.sh leaves, and the
+// page (index.html?bench) of the folder scripts/build-web.sh leaves, the
 // time from the click on the start screen to the show's first frame, over a
-// few fresh loads of the page. Prints the frame rates of each scene beside
-// the desktop's (the native benchmark's --json output, from --native FILE),
-// and the medians of the times to the first frame. A browser that fails is
+// few fresh loads of the page, and the show played from the start for
+// --sync-seconds of its music, watched from outside the program
+// (tests/web/watch.mjs): the pictures against the music, the gaps in the
+// sound, the spectrum against the music heard and the longest frames.
+// Prints the frame rates of each scene beside the desktop's (the native
+// benchmark's --json output, from --native FILE), the medians of the times
+// to the first frame and the sync figures. A browser that fails is
 // reported and the others go on; nothing here fails on speed.
 //
 //   node scripts/bench-web.mjs FOLDER [--native FILE] [--frames N] [--runs N]
-//     [--browsers "chromium firefox"] [--raw FILE]
+//     [--sync-seconds N] [--browsers "chromium firefox"] [--raw FILE]
 //
-// --raw FILE keeps every figure gathered, as JSON.
+// --sync-seconds 0 leaves the show out; --frames 0 the scenes. --raw FILE
+// keeps every figure gathered, as JSON.
 
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, serveFolder, sleep } from '../tests/web/browsers.mjs';
+import {
+  watchPage, readWatch, picturesAgainstMusic, gaps, spectrumLeads, longestFrames, musicHeardAt, introMoments,
+  queuedAhead,
+} from '../tests/web/watch.mjs';
 
 const args = process.argv.slice(2);
 const folder = path.resolve(args[0] || 'build-web');
@@ -23,6 +32,7 @@ const option = (name, fallback) => {
 };
 const frames = Number(option('--frames', '200'));
 const runs = Number(option('--runs', '5'));
+const syncSeconds = Number(option('--sync-seconds', '70'));
 const browsers = option('--browsers', 'chromium firefox').split(/\s+/).filter(Boolean);
 const nativeFile = option('--native', '');
 const rawFile = option('--raw', '');
@@ -66,6 +76,76 @@ async function firstFrame(browser, url) {
   }
 }
 
+
+// The show from the click for syncSeconds of its music, watched from
+// outside. The music's clock is the output's: where it runs slow (Firefox's
+// stand-in output without a sound card) the show takes longer.
+async function syncRun(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  try {
+    await watchPage(page);
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
+    await page.mouse.click(512, 384);
+    await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 30000 });
+    const clicked = Date.now();
+    // Until that much music has been scheduled and heard, with a margin.
+    for (;;) {
+      await sleep(2000);
+      const heard = await page.evaluate(() => {
+        const watch = window.invitationWatch;
+        const frames = watch.starts.reduce((sum, start) => sum + start.frames, 0);
+        const rate = watch.starts.length ? watch.starts[0].rate : 44100;
+        return frames / rate;
+      });
+      if (heard > syncSeconds + 3 || Date.now() - clicked > (2 * syncSeconds + 30) * 1000) break;
+    }
+    await sleep(1500);
+    const watch = await readWatch(page);
+    const figures = syncFigures(watch);
+    if (errors.length) figures.page_errors = errors;
+    return { figures, watch };
+  } finally {
+    await page.close();
+  }
+}
+
+const median = (values) => {
+  if (!values.length) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+function syncFigures(watch) {
+  const moments = picturesAgainstMusic(watch, introMoments.filter((moment) => moment <= syncSeconds * 100));
+  const found = gaps(watch, syncSeconds);
+  const leads = spectrumLeads(watch).filter((lead) => lead.atMusic <= syncSeconds);
+  const firstHeard = musicHeardAt(watch, 0);
+  const ahead = queuedAhead(watch);
+  const measured = moments.filter((moment) => Number.isFinite(moment.ms)).map((moment) => moment.ms);
+  return {
+    moments,
+    picture_minus_music_ms: {
+      median: median(measured),
+      min: Math.min(...measured),
+      max: Math.max(...measured),
+      count: measured.length,
+    },
+    first_heard_after_first_frame_ms: firstHeard - watch.firstFrameAt,
+    queued_ahead_ms_median: median(ahead),
+    gaps: { count: found.length, total_ms: found.reduce((sum, gap) => sum + gap.ms, 0), list: found },
+    spectrum_lead_ms: {
+      median: median(leads.map((lead) => lead.ms)),
+      min: Math.min(...leads.map((lead) => lead.ms)),
+      max: Math.max(...leads.map((lead) => lead.ms)),
+    },
+    longest_frames: longestFrames(watch, 3),
+  };
+}
+
 const server = await serveFolder(folder, { headers: isolation });
 const results = {};
 try {
@@ -73,13 +153,18 @@ try {
     let browser = null;
     try {
       browser = await launch(name);
-      const bench = await runBench(browser, server.url);
+      const bench = frames > 0 ? await runBench(browser, server.url) : {};
       const times = [];
       for (let i = 0; i < runs; ++i) {
         times.push(await firstFrame(browser, server.url));
         await sleep(200);
       }
       results[name] = { bench, first_frame_ms: times };
+      if (syncSeconds > 0) {
+        const { figures, watch } = await syncRun(browser, server.url);
+        results[name].sync = figures;
+        if (rawFile) results[name].watch = watch;
+      }
     } catch (error) {
       results[name] = { error: String(error && error.message ? error.message : error) };
     } finally {
@@ -92,15 +177,11 @@ try {
 const native = nativeFile ? JSON.parse(fs.readFileSync(nativeFile, 'utf8')) : null;
 if (rawFile) fs.writeFileSync(rawFile, JSON.stringify({ native, browsers: results }, null, 1) + '\n');
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const columns = [];
 if (native) columns.push({ title: 'native', bench: native });
 for (const name of browsers) columns.push({ title: name, bench: results[name].bench || {} });
 const fps = (value) => (value === undefined ? '-' : value.toFixed(1));
+const ms = (value) => (Number.isFinite(value) ? value.toFixed(0) : '-');
 const sceneNames = [];
 for (const column of columns) {
   for (const scene of column.bench.scenes || []) {
@@ -130,4 +211,37 @@ for (const name of browsers) {
     `${times.map((time) => time.toFixed(0)).join(', ')})` +
     (result.bench.cross_origin_isolated ? '' : '; timer not isolated, coarse'));
   if (result.bench.error) console.log(`${name}: the benchmark: ${result.bench.error}`);
+}
+
+if (syncSeconds > 0) {
+  console.log('');
+  console.log(`the show in step with its music (first ${syncSeconds} s of the music, watched from outside; ms)`);
+  const synced = browsers.filter((name) => results[name].sync);
+  const syncRow = (label, cell) => row(label, synced.map((name) => cell(results[name].sync)));
+  row('', synced);
+  syncRow('picture - music', (sync) => ms(sync.picture_minus_music_ms.median));
+  syncRow('  lowest', (sync) => ms(sync.picture_minus_music_ms.min));
+  syncRow('  highest', (sync) => ms(sync.picture_minus_music_ms.max));
+  for (const moment of introMoments.filter((each) => each <= syncSeconds * 100)) {
+    syncRow(`  at ${(moment / 100).toFixed(1)} s`, (sync) => ms((sync.moments.find((each) => each.moment === moment) || {}).ms));
+  }
+  syncRow('first heard', (sync) => ms(sync.first_heard_after_first_frame_ms));
+  syncRow('queued ahead', (sync) => ms(sync.queued_ahead_ms_median));
+  syncRow('gaps', (sync) => String(sync.gaps.count));
+  syncRow('  total', (sync) => ms(sync.gaps.total_ms));
+  syncRow('spectrum lead', (sync) => ms(sync.spectrum_lead_ms.median));
+  syncRow('  lowest', (sync) => ms(sync.spectrum_lead_ms.min));
+  syncRow('  highest', (sync) => ms(sync.spectrum_lead_ms.max));
+  for (let i = 0; i < 3; ++i) {
+    syncRow(i === 0 ? 'longest frames' : '', (sync) => {
+      const frame = sync.longest_frames[i];
+      if (!frame) return '-';
+      const where = frame.atShow !== undefined ? frame.atShow / 100 : frame.afterFirstMs / 1000;
+      return `${ms(frame.ms)}@${where.toFixed(1)}`;
+    });
+  }
+  console.log('(picture - music: the first frame drawing each of the intro\'s moments against the time its music is');
+  console.log(' heard, negative when the picture comes first; first heard: the music\'s first sample after the');
+  console.log(' first frame; queued ahead: median; gaps: where the sound ran dry; spectrum lead: where the bars\'');
+  console.log(' window ends against the music heard, median; longest frames: ms at show time s)');
 }

@@ -3,10 +3,14 @@
 # each scene in the native benchmark and in the browser build's
 # (index.html?bench) in Chromium and Firefox ESR, in one run; the download's
 # size (each file of the zip and the whole, gzip -9 as a web server sends
-# them); and the time from the click on the start screen to the first frame.
-# Figures only: it fails when something cannot be measured, never on speed.
+# them); the time from the click on the start screen to the first frame;
+# and how the show keeps to its music, watched from outside the program over
+# the first --sync-seconds of it (70): the pictures against the music, the
+# gaps in the sound, the spectrum against the music heard and the longest
+# frames. Figures only: it fails when something cannot be measured, never on
+# speed.
 #
-#   scripts/bench-web.sh [--frames N] [--runs N] [--no-build] [--raw FILE]
+#   scripts/bench-web.sh [--frames N] [--runs N] [--sync-seconds N] [--no-build] [--raw FILE]
 #
 # It runs scripts/build-web.sh --zip first (only our code is rebuilt when
 # the libraries are cached), unless --no-build. The native benchmark is
@@ -20,17 +24,19 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 usage() {
-  sed -n '9p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '13p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 frames=200
 runs=5
+sync_seconds=70
 build=true
 raw=""
 while (($# > 0)); do
   case "$1" in
     --frames) (($# >= 2)) || usage; frames=$2; shift 2 ;;
     --runs) (($# >= 2)) || usage; runs=$2; shift 2 ;;
+    --sync-seconds) (($# >= 2)) || usage; sync_seconds=$2; shift 2 ;;
     --no-build) build=false; shift ;;
     --raw) (($# >= 2)) || usage; raw=$(realpath "$2"); shift 2 ;;
     *) usage ;;
@@ -71,7 +77,7 @@ echo "native benchmark ($native)..." >&2
 "$native" --json --frames "$frames" >"$work/native.json"
 echo "browsers..." >&2
 node scripts/bench-web.mjs "$site" --native "$work/native.json" --frames "$frames" --runs "$runs" \
-  ${raw:+--raw "$raw"}
+  --sync-seconds "$sync_seconds" ${raw:+--raw "$raw"}
 
 echo
 echo "download ($(basename "$zip")), each file gzip -9:"

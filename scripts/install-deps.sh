@@ -3,7 +3,7 @@
 # show ("run"), for cross-building it for Windows ("windows") or the browser
 # ("web"; "web-test" adds what testing it there needs), for making a
 # release ("release": scripts/release.sh, which includes the Windows and the
-# browser builds) or
+# browser builds), for measuring the desktop's sound ("sound-bench") or
 # for building and testing all of them ("test"). Quick when nothing is
 # missing.
 set -euo pipefail
@@ -48,6 +48,9 @@ web_packages=(
 web_test_packages=(chromium firefox-esr xvfb xauth x11-utils unzip imagemagick)
 # Running the Windows build: Wine, and icoutils to look into its icon.
 windows_test_packages=(wine wine64 icoutils)
+# Measuring the desktop's sound against a real output (scripts/bench-sound.sh):
+# PulseAudio with a sink that plays to nowhere, and its command-line tools.
+sound_bench_packages=(pulseaudio pulseaudio-utils)
 # Making a release: the Linux folder's libraries, the video and the archives.
 release_packages=(
   patchelf binutils ffmpeg zip unzip
@@ -59,12 +62,13 @@ case "${1:-run}" in
   web) packages=("${web_packages[@]}") ;;
   web-test) packages=("${web_packages[@]}" "${web_test_packages[@]}") ;;
   release) packages=("${build_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${release_packages[@]}") ;;
+  sound-bench) packages=("${build_packages[@]}" "${sound_bench_packages[@]}") ;;
   test)
     packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
       "${windows_test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}" "${release_packages[@]}")
     ;;
   *)
-    echo "install-deps.sh: unknown list '$1' (run, windows, web, web-test, release or test)" >&2
+    echo "install-deps.sh: unknown list '$1' (run, windows, web, web-test, release, sound-bench or test)" >&2
     exit 2
     ;;
 esac

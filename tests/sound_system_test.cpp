@@ -344,6 +344,36 @@ TEST_F(SoundSystemTest, SpectrumFollowsTheLatestOfflineFrames)
     soundFreeModule(module);
 }
 
+TEST_F(SoundSystemTest, TheModuleIsHeardFromItsFirstFrameOn)
+{
+    startOffline();
+    std::int64_t frames = -1;
+    int mixRate = 0;
+    EXPECT_FALSE(soundHeardModuleFrames(&frames, &mixRate));  // nothing plays
+
+    SoundModule* module = soundLoadModule(toneModule().data(), toneModule().size());
+    ASSERT_NE(module, nullptr);
+    // What the output played before the module is not the module's.
+    renderAndListen(1500);
+    ASSERT_TRUE(soundPlayModule(module));
+    ASSERT_TRUE(soundHeardModuleFrames(&frames, &mixRate));
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(mixRate, 44100);
+    renderAndListen(3000);
+    ASSERT_TRUE(soundHeardModuleFrames(&frames, &mixRate));
+    EXPECT_EQ(frames, 3000);
+
+    // Played again, it is heard from its beginning again; stopped, it is
+    // not heard at all.
+    ASSERT_TRUE(soundPlayModule(module));
+    renderAndListen(100);
+    ASSERT_TRUE(soundHeardModuleFrames(&frames, &mixRate));
+    EXPECT_EQ(frames, 100);
+    soundStopModule(module);
+    EXPECT_FALSE(soundHeardModuleFrames(&frames, &mixRate));
+    soundFreeModule(module);
+}
+
 TEST_F(SoundSystemTest, AnOutputThatCannotOpenLeavesTheLayerStopped)
 {
     setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);

@@ -50,13 +50,16 @@ export async function serveFolder(folder, { headers = {} } = {}) {
 }
 
 // Chromium draws WebGL with SwiftShader, headless; Firefox needs a display
-// (DISPLAY, the test display) and draws with Mesa there.
-export async function launch(browser, { width = 1024, height = 768 } = {}) {
+// (DISPLAY, the test display) and draws with Mesa there. With realOutput
+// both play their sound to the system's sound server (PulseAudio, as
+// PULSE_SERVER names it), not to a stand-in: Chromium then runs in a window
+// on the display too, since headless it plays to no device.
+export async function launch(browser, { width = 1024, height = 768, realOutput = false } = {}) {
   if (browser === 'chromium') {
     return puppeteer.launch({
       browser: 'chrome',
       executablePath: process.env.INVITATION_CHROMIUM || '/usr/bin/chromium',
-      headless: true,
+      headless: !realOutput,
       defaultViewport: { width, height },
       args: [
         '--no-sandbox',
@@ -82,10 +85,11 @@ export async function launch(browser, { width = 1024, height = 768 } = {}) {
         'webgl.force-enabled': true,
         'media.autoplay.default': 0,
         // Without a sound card Firefox's AudioContext never leaves
-        // "suspended" and its clock stands still, so the show's sound is
-        // never asked for after the first buffers. Firefox's own stand-in
-        // output plays in real time with no device.
-        'media.cubeb.force_mock_context': true,
+        // "suspended", and the show gives its sound up. Firefox's own
+        // stand-in output plays with no device, though slower than real
+        // time here.
+        'media.cubeb.force_mock_context': !realOutput,
+        ...(realOutput ? { 'media.cubeb.backend': 'pulse' } : {}),
         'browser.shell.checkDefaultBrowser': false,
       },
     });

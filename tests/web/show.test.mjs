@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { serveFolder, launch, recordConsole, sleep } from './browsers.mjs';
+import { watchPage, readWatch, gaps, musicPositionAt } from './watch.mjs';
 
 const folder = path.resolve(process.env.INVITATION_WEB_FOLDER || '');
 const stills = path.resolve(process.env.INVITATION_STILLS || '');
@@ -66,15 +67,16 @@ function nearestStill(shot, moment) {
 // the bars move with the music; page 1 is at rest, its lines swaying, and
 // only its text is compared, not the bars below.
 // Measured: PIC1 0.0000 in both browsers (the same pixels); the title
-// 0.03-0.05 in Chromium (the bars, whose music runs on a clock of its own);
-// page 1's text 0.03 in Chromium, single pixels along the glyphs' edges.
+// 0.02 in Chromium, 0.008 in Firefox (the bars, which follow the music as
+// heard, as the capture tool's follow the music as rendered); page 1's text
+// 0.02-0.03 in Chromium, single pixels along the glyphs' edges.
 const moments = [
   { name: 'pic1', at: 600, from: 590, to: 610, threshold: 0.02 },
   { name: 'title', at: 3650, from: 3600, to: 3800, threshold: 0.12 },
   { name: 'page1', at: 5700, from: 5650, to: 5950, threshold: 0.06, region: '1024x400+0+0' },
 ];
 
-async function openShow(browserName, { withoutAudio = false, width = 1024, height = 768 } = {}) {
+async function openShow(browserName, { withoutAudio = false, width = 1024, height = 768, prepare = null } = {}) {
   const server = await serveFolder(folder);
   const browser = await launch(browserName, { width, height });
   const page = await browser.newPage();
@@ -85,6 +87,7 @@ async function openShow(browserName, { withoutAudio = false, width = 1024, heigh
       delete window.webkitAudioContext;
     });
   }
+  if (prepare) await prepare(page);
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
   const close = async () => {
@@ -97,18 +100,25 @@ async function openShow(browserName, { withoutAudio = false, width = 1024, heigh
 const logText = (lines) => lines.map((line) => line.text).join('\n');
 const count = (text, pattern) => (text.match(pattern) || []).length;
 
-// Clicks or taps start the show; returns the wall-clock time of its show
-// time 0. The clock starts right before the first frame, and the loading
-// between the click and that frame takes a second or two.
-async function showStartAfter(page) {
-  await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 20000 });
-  const sinceFirstFrame = await page.evaluate(() => performance.now() - window.invitationFirstFrameAt);
-  return Date.now() - sinceFirstFrame;
+// The show's time as the page was told it with its last frame, in
+// hundredths of a second: it follows the music as heard, which need not keep
+// to the wall clock (Firefox's stand-in output runs at 0.9 of real time
+// here), so the tests wait on it rather than on their own clock.
+const showTimeOf = (page) => page.evaluate(() => window.invitationShowTime);
+
+async function waitForShowTime(page, time, timeout = 180000) {
+  await page.waitForFunction((at) => window.invitationShowTime >= at, { timeout, polling: 10 }, time);
 }
 
-async function catchMoment(t, page, browserName, showStart, moment, label = moment.name) {
-  const wait = showStart + moment.at * 10 - Date.now();
-  if (wait > 0) await sleep(wait);
+// Clicks or taps start the show; waits for its first frame. The clock
+// starts right before it, and the loading between the click and that frame
+// takes a second or two.
+async function showStarted(page) {
+  await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 20000 });
+}
+
+async function catchMoment(t, page, browserName, moment, label = moment.name) {
+  await waitForShowTime(page, moment.at);
   const shot = path.join(shots, `${browserName}-${label}.png`);
   await page.screenshot({ path: shot });
   const nearest = nearestStill(shot, moment);
@@ -151,9 +161,9 @@ for (const browserName of browsers) {
       await page.screenshot({ path: path.join(shots, `${browserName}-start.png`) });
 
       await page.mouse.click(512, 384);
-      const showStart = await showStartAfter(page);
+      await showStarted(page);
       assert.match(logText(lines), / --- Application started ---/);
-      for (const moment of moments) await catchMoment(t, page, browserName, showStart, moment);
+      for (const moment of moments) await catchMoment(t, page, browserName, moment);
 
       // Held SPACE turns page 1 away, once: the keyboard's repeats are not
       // presses of their own.
@@ -178,10 +188,13 @@ for (const browserName of browsers) {
 
       // Played again from the page it ended on: the show starts from its
       // beginning, with its own log.
-      await page.evaluate(() => { window.invitationFirstFrameAt = 0; });
+      await page.evaluate(() => {
+        window.invitationFirstFrameAt = 0;
+        window.invitationShowTime = -1;
+      });
       await page.click('#again');
-      const againStart = await showStartAfter(page);
-      await catchMoment(t, page, browserName, againStart, moments[0], 'again-pic1');
+      await showStarted(page);
+      await catchMoment(t, page, browserName, moments[0], 'again-pic1');
       await endShow(page);
       log = logText(lines);
       assert.equal(count(log, / --- Application started ---/g), 2);
@@ -200,8 +213,8 @@ for (const browserName of browsers) {
     const { page, lines, close } = await openShow(browserName, { withoutAudio: true });
     try {
       await page.mouse.click(512, 384);
-      const showStart = await showStartAfter(page);
-      await catchMoment(t, page, browserName, showStart, moments[0], 'silent-pic1');
+      await showStarted(page);
+      await catchMoment(t, page, browserName, moments[0], 'silent-pic1');
       // The log's start line has no newline, so "Error!" runs on after it,
       // as on a desktop console.
       assert.match(logText(lines), /Error!\nError initializing output device\./);
@@ -210,6 +223,121 @@ for (const browserName of browsers) {
       await close();
     }
   });
+}
+
+// The show's clock against the music heard, watched from outside: for each
+// frame drawn since `since` (ms on the page's clock), the show time the
+// page was told for it less the music's position heard when it was drawn,
+// in seconds. Their median is a frame's worth from zero when the clock
+// follows the music, whatever the machine's speed; a clock that ran on
+// through a stall or a hidden page would stand off by that long.
+function clockAgainstMusic(watch, since, until = Infinity) {
+  const rate = watch.starts.length ? watch.starts[0].rate : 44100;
+  const offsets = watch.frames
+    .filter((frame) => frame.at >= since && frame.at < until && frame.showTime > 0)
+    .map((frame) => frame.showTime / 100 - musicPositionAt(watch, frame.at) / rate)
+    .sort((a, b) => a - b);
+  assert.ok(offsets.length > 0, 'no frames to hold against the music');
+  return offsets[Math.floor(offsets.length / 2)];
+}
+
+const pageNow = (page) => page.evaluate(() => performance.now());
+
+// The page's main thread busy for a quarter of a second, as a long frame
+// would keep it, and the page hidden for a while (another tab in front):
+// the sound goes on without a gap through the first, show and music pause
+// together through the second, and the show's clock stays on the music's
+// position through both.
+for (const browserName of browsers) {
+  test(`${browserName}: through a stalled page and a hidden one the show keeps to its music`,
+    { timeout: 240000 }, async (t) => {
+      const { page, lines, close } = await openShow(browserName, { prepare: watchPage });
+      try {
+        await page.mouse.click(512, 384);
+        await showStarted(page);
+        await waitForShowTime(page, 300);
+        const start = await pageNow(page);
+
+        await waitForShowTime(page, (await showTimeOf(page)) + 150);
+        const stalled = await pageNow(page);
+        await page.evaluate(() => {
+          const end = performance.now() + 250;
+          while (performance.now() < end);
+        });
+        await waitForShowTime(page, (await showTimeOf(page)) + 150);
+
+        const hidden = await pageNow(page);
+        await page.evaluate(() => {
+          Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+          Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+          document.dispatchEvent(new Event('visibilitychange'));
+        });
+        await page.waitForFunction(() => {
+          const contexts = window.invitationWatch.contexts;
+          return contexts[contexts.length - 1].state === 'suspended';
+        }, { timeout: 20000, polling: 10 });
+        // A frame or two for the last of the music to reach the clock.
+        await sleep(200);
+        const heldAt = await showTimeOf(page);
+        await sleep(1500);
+        const heldFor = (await showTimeOf(page)) - heldAt;
+        await page.evaluate(() => {
+          delete document.visibilityState;
+          delete document.hidden;
+          document.dispatchEvent(new Event('visibilitychange'));
+        });
+        const shown = await pageNow(page);
+        await waitForShowTime(page, heldAt + 200);
+
+        const watch = await readWatch(page);
+        const before = clockAgainstMusic(watch, start, stalled);
+        const afterStall = clockAgainstMusic(watch, stalled + 300, hidden);
+        const afterHidden = clockAgainstMusic(watch, shown + 300);
+        t.diagnostic(`show time less music heard: ${(1000 * before).toFixed(0)} ms before the stall, ` +
+          `${(1000 * afterStall).toFixed(0)} ms after it, ${(1000 * afterHidden).toFixed(0)} ms after the page ` +
+          `was hidden for 1.7 s; the clock moved ${heldFor} hundredths while hidden`);
+        assert.deepEqual(gaps(watch), [], 'the scheduled sound has gaps');
+        assert.ok(heldFor <= 2, `the show went on ${heldFor} hundredths while the page was hidden`);
+        for (const [when, offset] of [['after the stall', afterStall], ['after the hidden page', afterHidden]]) {
+          assert.ok(Math.abs(offset - before) < 0.05,
+            `${when} the show's clock stands ${(1000 * (offset - before)).toFixed(0)} ms off where it stood`);
+        }
+        assert.ok(Math.abs(before) < 0.05, `the show's clock stands ${(1000 * before).toFixed(0)} ms off the music`);
+        const errors = lines.filter((line) => line.type === 'error' || line.type === 'pageerror');
+        assert.deepEqual(errors, [], 'errors in the console');
+      } finally {
+        await close();
+      }
+    });
+
+  // A browser whose audio context never starts (no output device, or it
+  // will not play): after a couple of seconds the show gives the sound up
+  // and runs on its own clock.
+  test(`${browserName}: an audio output that never starts leaves the show running silent`,
+    { timeout: 120000 }, async (t) => {
+      const neverStarts = (page) => page.evaluateOnNewDocument(() => {
+        const Original = window.AudioContext;
+        window.AudioContext = class extends Original {
+          constructor(...args) {
+            super(...args);
+            super.suspend();
+          }
+          resume() {
+            return Promise.resolve();
+          }
+        };
+      });
+      const { page, lines, close } = await openShow(browserName, { prepare: neverStarts });
+      try {
+        await page.mouse.click(512, 384);
+        await showStarted(page);
+        await catchMoment(t, page, browserName, moments[0], 'never-started-pic1');
+        assert.match(logText(lines), /The sound output did not start; the show runs silent\./);
+        await endShow(page);
+      } finally {
+        await close();
+      }
+    });
 }
 
 // In a window of another shape the 4:3 picture is as large as it can be,
@@ -221,11 +349,10 @@ for (const browserName of browsers) {
     const { page, close } = await openShow(browserName, { width: 1280, height: 720 });
     try {
       await page.mouse.click(640, 360);
-      const showStart = await showStartAfter(page);
+      await showStarted(page);
       const buffer = await page.$eval('#screen', (canvas) => [canvas.width, canvas.height]);
       assert.deepEqual(buffer, [960, 720], 'the canvas does not draw at the size it covers');
-      const wait = showStart + 600 * 10 - Date.now();
-      if (wait > 0) await sleep(wait);
+      await waitForShowTime(page, 600);
       const shot = path.join(shots, `${browserName}-pic1-1280x720.png`);
       await page.screenshot({ path: shot });
       const rmse = difference(shot, path.join(stills, 'pic1-1280x720.png'));
