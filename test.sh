@@ -61,9 +61,13 @@ linux_suite() (
   cd build
   ctest --output-on-failure -j2 "${ctest_arguments[@]}"
 )
+# No other lane waits for the sanitizer suite, so its build yields the
+# processor to the library builds, which they do wait for. (Its tests keep
+# the ordinary priority: a show starved of the processor draws too slowly
+# to be watched.)
 sanitizer() (
   unset DISPLAY
-  scripts/sanitize.sh "${ctest_arguments[@]}"
+  SANITIZE_BUILD_NICENESS=10 scripts/sanitize.sh "${ctest_arguments[@]}"
 )
 linux_lane() {
   phase "linux build" linux_build

@@ -9,7 +9,8 @@
 #   scripts/sanitize.sh [ctest arguments...]
 #
 # Built with clang (scripts/install-deps.sh installs it); SANITIZE_BUILD_DIR
-# puts the build elsewhere.
+# puts the build elsewhere, SANITIZE_BUILD_NICENESS lowers the build's
+# priority (the tests keep theirs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +22,7 @@ export CC=clang CXX=clang++
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVITATION_TESTS=ON \
   -DINVITATION_SANITIZE=ON -DINVITATION_WERROR=ON >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+nice -n "${SANITIZE_BUILD_NICENESS:-0}" cmake --build "$build_dir" -j"$(nproc)"
 
 source scripts/test-display.sh
 start_test_display
