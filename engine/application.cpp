@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "platform/display.h"
 #include "platform/performance_counter.h"
+#include "platform/screen_mode.h"
 
 #include <GL/gl.h>
 
@@ -103,7 +104,7 @@ void Application::run()
     for (const GlAttributeRequest& request : requests)
         SDL_GL_SetAttribute(request.attribute, request.value);
 
-    SDL_Surface* screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    SDL_Surface* screen = openScreen(width, height, bitsPerPixel, flags);
     if (screen == nullptr) {
         logPrintf("Couldn't set GL mode: %s\n", SDL_GetError());
         terminate();

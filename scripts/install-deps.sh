@@ -19,6 +19,9 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick
+  # A window manager, for the tests of what a desktop does to the window
+  # (minimising it).
+  openbox
   openmpt123 xmp ffmpeg
   clang libclang-rt-14-dev
   # Backtraces of crashed test processes.

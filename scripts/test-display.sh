@@ -32,7 +32,8 @@ display_report() {
 }
 
 # Fails (status 1, with the server's output) when no display answers within
-# ten seconds.
+# ten seconds. The screen is 1024x768 unless test_display_size says
+# otherwise (WIDTHxHEIGHT).
 start_test_display() {
   export LIBGL_ALWAYS_SOFTWARE=1
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
@@ -47,7 +48,7 @@ start_test_display() {
   # the show right after a check or another show has gone, and it would
   # then find no display (here about 1 in 25 connections made right after
   # the last one closed).
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset +extension GLX 3>"$display_file" 2>"$xvfb_log" &
+  Xvfb -displayfd 3 -screen 0 "${test_display_size:-1024x768}x24" -nolisten tcp -noreset +extension GLX 3>"$display_file" 2>"$xvfb_log" &
   xvfb_pid=$!
   trap stop_test_display EXIT
   # The server writes its display number once it takes connections.

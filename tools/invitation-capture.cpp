@@ -12,6 +12,7 @@
 #include "media/music_player.h"
 #include "platform/offscreen_gl.h"
 #include "platform/resources.h"
+#include "platform/screen_mode.h"
 #include "platform/sound_system.h"
 #include "show/show.h"
 
@@ -173,19 +174,6 @@ bool makeFolders(const std::string& folder, std::string& error)
         return false;
     }
     return true;
-}
-
-// The show is drawn for a 4:3 screen; any other shape gets the 4:3 picture
-// as large as fits, centred, with black bars on the spare sides.
-void setPictureViewport(int width, int height)
-{
-    if (static_cast<std::int64_t>(width) * 3 >= static_cast<std::int64_t>(height) * 4) {
-        const int pictureWidth = static_cast<int>((static_cast<std::int64_t>(height) * 8 + 3) / 6);
-        glViewport((width - pictureWidth) / 2, 0, pictureWidth, height);
-    } else {
-        const int pictureHeight = static_cast<int>((static_cast<std::int64_t>(width) * 6 + 4) / 8);
-        glViewport(0, (height - pictureHeight) / 2, width, pictureHeight);
-    }
 }
 
 OffscreenGl* drawingContext = nullptr;

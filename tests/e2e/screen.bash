@@ -27,6 +27,13 @@ difference() {
   echo "${value:-1}"
 }
 
+# How many pixels of two pictures of one size differ by more than a
+# rounding's worth; a picture drawn at another size and scaled differs
+# along every edge.
+pixels_apart() {
+  compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1
+}
+
 # less_than A B: whether the number A is below B.
 less_than() {
   awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Full screen is the whole screen at the screen's own pixels, whatever its
+# size and with or without a window manager: the 4:3 picture stands
+# pillarboxed or letterboxed in it as the capture tool draws it at that
+# size, not a 1024x768 picture scaled up, nor one cropped by a window that
+# nothing enlarged.
+set -uo pipefail
+build_dir=$1
+source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/screen.bash"
+
+# SIZE and whether a window manager runs.
+cases=(
+  "1920x1080 none"
+  "1280x1024 none"
+  "800x600 none"
+  "1920x1080 openbox"
+)
+for case in "${cases[@]}"; do
+  read -r size manager <<<"$case"
+  # The first picture is alone and fully in from 5.5 to 7 seconds.
+  still=$work_dir/pic1-$size.png
+  env -u DISPLAY "$build_dir/invitation-capture" --at 600 --size "$size" -o "$still" >/dev/null ||
+    fail "the capture tool failed at $size"
+
+  $own_display && stop_test_display
+  test_display_size=$size
+  use_own_display
+  manager_pid=""
+  if [[ $manager == openbox ]]; then
+    openbox >/dev/null 2>&1 &
+    manager_pid=$!
+    extra_pids+=("$manager_pid")
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+  fi
+
+  start_show "$build_dir/invitation"
+  wait_for_window || fail "no window appeared at $size ($manager)"
+  grab_until_match "$work_dir/shots" "$still" 40
+  matched=$?
+  apart=""
+  ((matched == 0)) && apart=$(pixels_apart "$matching_grab" "$still")
+  echo "$size, window manager $manager: $grab_count screens, closest mean difference $best_difference," \
+    "${apart:-all} pixels apart ($(xwininfo -id "$window_id" | awk '/geometry/ { print "window " $2 }'))"
+  ((matched == 0)) || fail "at $size ($manager) the screen never showed the first picture as drawn at that size"
+  [[ $apart == 0 ]] || fail "at $size ($manager) the first picture is not drawn at the screen's pixels ($apart pixels apart)"
+  [[ -n "${INVITATION_TEST_SHOTS:-}" ]] && convert "$matching_grab" "$INVITATION_TEST_SHOTS/screen-$size-$manager.png"
+
+  hold_escape
+  [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status at $size ($manager)"
+  if [[ -n "$manager_pid" ]]; then
+    kill "$manager_pid" 2>/dev/null
+    wait "$manager_pid" 2>/dev/null
+  fi
+done
+
+pass
