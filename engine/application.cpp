@@ -18,6 +18,9 @@ Application* theApplication = nullptr;
 namespace {
 
 constexpr int kEscape = 27;
+// How often a minimised show looks for the viewer's keys and for its window
+// coming back.
+constexpr Uint32 kHiddenPassMilliseconds = 20;
 
 EventPoll pollEvent = SDL_PollEvent;
 
@@ -148,17 +151,6 @@ void Application::run()
 
     bool quitFlag = false;
     for (;;) {
-        if (!active) {
-            // Nothing in the show pauses the engine; if something did, keep
-            // listening for the quit request without burning a core.
-            SDL_Event event;
-            while (pollEvent(&event))
-                quitFlag = handleEvent(event);
-            if (keyTable[kEscape] == 1 || quitFlag)
-                restoreAndTerminate();
-            SDL_Delay(10);
-            continue;
-        }
         if (runPass(quitFlag) != PassResult::carryOn)
             restoreAndTerminate();
     }
@@ -173,6 +165,14 @@ Application::PassResult Application::runPass(bool& quitFlag)
         return PassResult::escapeHeld;
 
     updateClock();
+    if (!active) {
+        // Minimised: no frame can be seen, so none is drawn, and the pass
+        // only keeps the clock and listens for the viewer. The music plays
+        // on by itself, and the first pass after the window is back draws
+        // the moment it has reached.
+        SDL_Delay(kHiddenPassMilliseconds);
+        return quitFlag ? PassResult::quitRequested : PassResult::carryOn;
+    }
     if (onUpdate != nullptr)
         onUpdate();
     if (onDraw != nullptr)
@@ -195,6 +195,10 @@ bool Application::handleEvent(const SDL_Event& event)
         else if (event.active.state & 0x02)
             std::printf("input ");
         std::printf("focus\n");
+        // The application bit is the window's visibility: lost when it is
+        // minimised, gained when it is back.
+        if (event.active.state & SDL_APPACTIVE)
+            active = event.active.gain != 0;
         return false;
     }
     case SDL_KEYDOWN: {

@@ -36,8 +36,10 @@ public:
     // What one pass of the main loop ended with.
     enum class PassResult { carryOn, escapeHeld, quitRequested };
     // One pass: pump the events into the key table, then, unless ESC is held,
-    // advance the clock, update, draw and swap. quitFlag carries the result
-    // of the last event handled over to the next pass.
+    // advance the clock, update, draw and swap; while the window is
+    // minimised (active false) it waits a moment instead of drawing.
+    // quitFlag carries the result of the last event handled over to the
+    // next pass.
     PassResult runPass(bool& quitFlag);
 
     std::uint8_t keyTable[256];

@@ -77,6 +77,7 @@ TEST(HandleEvent, FocusChangesGoStraightToStandardOutput)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
         EXPECT_FALSE(quit);
     }
+    theApplication->active = true;
 }
 
 TEST(HandleEvent, KeysMouseAndQuit)
@@ -187,6 +188,7 @@ protected:
         setCounterSource({frequency, counter});
         Application& app = *theApplication;
         clearKeys(app);
+        app.active = true;
         app.onUpdate = [] { ++updates; };
         app.onDraw = [] { ++draws; };
         app.startClock();
@@ -264,4 +266,34 @@ TEST_F(MainLoopTest, NoEventsKeepThePreviousFlagAndEmptySlotsAreSkipped)
     EXPECT_EQ(pass({}, quit), Application::PassResult::carryOn);
     EXPECT_FALSE(quit);
     EXPECT_EQ(updates + draws, 0);
+}
+
+TEST_F(MainLoopTest, MinimisedWindowKeepsTheClockAndListensButDrawsNothing)
+{
+    bool quit = false;
+    // Other focus changes leave the window visible.
+    pass({focusEvent(0, SDL_APPINPUTFOCUS), focusEvent(0, SDL_APPMOUSEFOCUS)}, quit);
+    EXPECT_EQ(draws, 1);
+
+    pass({focusEvent(0, SDL_APPACTIVE)}, quit);
+    const std::int32_t minimised = theApplication->showTime;
+    EXPECT_EQ(pass({}, quit), Application::PassResult::carryOn);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(draws, 1);
+    EXPECT_GT(theApplication->showTime, minimised);
+
+    // Back: drawn at once, at the time the clock has reached.
+    EXPECT_EQ(pass({focusEvent(1, SDL_APPACTIVE)}, quit), Application::PassResult::carryOn);
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(updates, 2);
+}
+
+TEST_F(MainLoopTest, MinimisedWindowStillEndsOnEscapeAndQuit)
+{
+    bool quit = false;
+    EXPECT_EQ(pass({focusEvent(0, SDL_APPACTIVE), plainEvent(SDL_QUIT)}, quit),
+              Application::PassResult::quitRequested);
+    quit = false;
+    EXPECT_EQ(pass({keyEvent(SDL_KEYDOWN, SDLK_ESCAPE)}, quit), Application::PassResult::escapeHeld);
+    EXPECT_EQ(draws, 0);
 }
