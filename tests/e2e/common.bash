@@ -155,3 +155,46 @@ expect_in_order() {
     text=$rest
   done
 }
+
+# start_window_manager: openbox on the test's display, ended with the test
+# or by stop_window_manager; returns once it has taken the screen, so that
+# the show's window is managed from the start.
+manager_pid=""
+start_window_manager() {
+  openbox >/dev/null 2>&1 &
+  manager_pid=$!
+  extra_pids+=("$manager_pid")
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$manager_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "openbox did not take the screen"
+}
+
+stop_window_manager() {
+  [[ -n "$manager_pid" ]] || return 0
+  kill "$manager_pid" 2>/dev/null
+  wait "$manager_pid" 2>/dev/null
+  manager_pid=""
+}
+
+# processor_ticks: the processor time the show's process has taken so far,
+# all its threads (the software renderer draws in threads of its own), in
+# clock ticks.
+processor_ticks() {
+  local stat fields
+  stat=$(<"/proc/$show_pid/stat") || fail "the show's process is gone"
+  # The fields after the name, which is in brackets, from the state on.
+  stat=${stat##*) }
+  read -r -a fields <<<"$stat"
+  echo $((fields[11] + fields[12]))
+}
+
+# ticks_over SECONDS: the processor time the show takes in that while.
+ticks_over() {
+  local before
+  before=$(processor_ticks)
+  sleep "$1"
+  echo $(($(processor_ticks) - before))
+}

@@ -8,28 +8,11 @@ source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/screen.bash"
 # A display of its own with a window manager, which is what minimises.
 use_own_display
-openbox >/dev/null 2>&1 &
-extra_pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_window_manager
 
 # The first picture is alone and fully in from 5.5 to 7 seconds of show time.
 pic1=$work_dir/pic1.png
 env -u DISPLAY "$build_dir/invitation-capture" --at 600 -o "$pic1" >/dev/null || fail "the capture tool failed"
-
-# Processor time the show has used so far, in clock ticks.
-processor_ticks() {
-  awk '{ print $14 + $15 }' "/proc/$show_pid/stat"
-}
-# Ticks used over the next 1.5 seconds.
-ticks_over_a_while() {
-  local before
-  before=$(processor_ticks)
-  sleep 1.5
-  echo $(($(processor_ticks) - before))
-}
 
 # The window manager's word on the window: Iconic or Normal.
 window_state() {
@@ -39,12 +22,12 @@ window_state() {
 start_show "$build_dir/invitation"
 wait_for_window || fail "no window appeared"
 sleep 1
-visible=$(ticks_over_a_while)
+visible=$(ticks_over 1.5)
 
 xdotool windowminimize --sync "$window_id" || fail "the window manager did not minimise the show"
 [[ $(window_state) == Iconic ]] || fail "the window manager did not minimise the show ($(window_state))"
 sleep 0.5
-minimised=$(ticks_over_a_while)
+minimised=$(ticks_over 1.5)
 echo "processor ticks over 1.5 s: $visible visible, $minimised minimised"
 ((minimised * 10 < visible)) || fail "minimised, the show still uses the processor ($minimised against $visible ticks)"
 

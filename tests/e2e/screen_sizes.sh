@@ -26,16 +26,7 @@ for case in "${cases[@]}"; do
   $own_display && stop_test_display
   test_display_size=$size
   use_own_display
-  manager_pid=""
-  if [[ $manager == openbox ]]; then
-    openbox >/dev/null 2>&1 &
-    manager_pid=$!
-    extra_pids+=("$manager_pid")
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.1
-    done
-  fi
+  [[ $manager == openbox ]] && start_window_manager
 
   start_show "$build_dir/invitation"
   wait_for_window || fail "no window appeared at $size ($manager)"
@@ -51,10 +42,7 @@ for case in "${cases[@]}"; do
 
   hold_escape
   [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status at $size ($manager)"
-  if [[ -n "$manager_pid" ]]; then
-    kill "$manager_pid" 2>/dev/null
-    wait "$manager_pid" 2>/dev/null
-  fi
+  stop_window_manager
 done
 
 pass
