@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
-// A high-resolution tick counter: monotonic, at a constant frequency. Both
-// calls return false when there is no such counter.
+// The show's high-resolution tick counter: monotonic, at a constant
+// frequency, the system's own counter's. While the music plays it runs with
+// the music as it is heard, and on the system's counter otherwise
+// (music_clock.h); it counts from its first reading. Both calls return false
+// when there is no such counter.
 bool queryPerformanceFrequency(std::int64_t* ticksPerSecond);
 bool queryPerformanceCounter(std::int64_t* ticks);
 
@@ -15,7 +18,9 @@ struct CounterSource {
 };
 void setCounterSource(const CounterSource& source);
 
-// The system's own counter, whatever a test put in its place: the monotonic
-// clock in nanoseconds on Linux, the performance counter on Windows.
+// The system's own counter, whatever a test put in its place and whatever
+// the music does: the monotonic clock in nanoseconds on Linux, the
+// performance counter on Windows, the page's clock in nanoseconds in the
+// browser.
 bool systemCounterFrequency(std::int64_t* ticksPerSecond);
 bool systemCounterTicks(std::int64_t* ticks);

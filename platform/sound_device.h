@@ -10,8 +10,9 @@
 
 // Fills frames interleaved frames (left, right, ...). The desktop's output
 // calls it on a thread of its own; the browser's on the main thread,
-// between the program's frames.
-using SoundMixCallback = void (*)(std::int16_t* interleavedStereo, int frames);
+// between the program's frames. Frames that will not be heard (the output
+// went away, and the music keeps its pace) come with audible false.
+using SoundMixCallback = void (*)(std::int16_t* interleavedStereo, int frames, bool audible);
 
 // Starts the output at mixRate frames a second; from now on it plays what
 // mix gives it. False when there is no output to be had.
@@ -24,7 +25,9 @@ void soundDeviceClose();
 // How many of the frames mix has given since soundDeviceOpen() the
 // listener has heard by now: the position of the sample at the speaker,
 // counted in mixed frames. It never passes what was mixed, and it holds
-// while the output plays nothing new (paused, or run dry). Negative when the
+// while the output plays nothing new (paused, or run dry). An output that
+// went away counts on with the system's clock until it is back, for the
+// frames mixed meanwhile that nobody hears. Negative when the
 // output cannot tell, because it has not started and will not: then nothing
 // is heard and the program keeps its own time.
 std::int64_t soundDeviceHeardFrames();

@@ -238,7 +238,7 @@ EM_JS(double, webAudioHeardFrames, (), {
 // stay where it finds them until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE std::int16_t* soundDeviceWebMix()
 {
-    mixCallback(chunk.data(), kChunkFrames);
+    mixCallback(chunk.data(), kChunkFrames, true);
     return chunk.data();
 }
 

@@ -83,7 +83,7 @@ bool succeed()
     return true;
 }
 
-void mixLocked(SoundState& s, std::int16_t* interleavedStereo, int frames)
+void mixLocked(SoundState& s, std::int16_t* interleavedStereo, int frames, bool audible = true)
 {
     std::size_t rendered = 0;
     if (s.playing != nullptr) {
@@ -91,16 +91,20 @@ void mixLocked(SoundState& s, std::int16_t* interleavedStereo, int frames)
                                                           static_cast<std::size_t>(frames),
                                                           interleavedStereo);
     }
+    // Frames nobody hears still move the module on; what is heard of them
+    // is silence.
+    if (!audible)
+        rendered = 0;
     std::fill(interleavedStereo + 2 * rendered, interleavedStereo + 2 * static_cast<std::size_t>(frames),
               std::int16_t{0});
     s.history.append(interleavedStereo, frames);
 }
 
-void mixForDevice(std::int16_t* interleavedStereo, int frames)
+void mixForDevice(std::int16_t* interleavedStereo, int frames, bool audible)
 {
     SoundState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    mixLocked(s, interleavedStereo, frames);
+    mixLocked(s, interleavedStereo, frames, audible);
 }
 
 // The mixed frames the listener has heard by now; negative when the output

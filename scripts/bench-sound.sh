@@ -63,28 +63,18 @@ if [[ -n "$browsers" ]]; then
   prepare_web_browsers
 fi
 
-# A server of our own, in a folder of our own: the machine's sound, if it
-# has any, is left alone.
+# A server of our own (scripts/sound-server.bash): the machine's sound, if
+# it has any, is left alone.
+# shellcheck source=scripts/sound-server.bash
+source scripts/sound-server.bash
 runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse HOME=$runtime
-server_pid=""
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  remove_sound_server
   [[ -n "$browsers" ]] && stop_test_display 2>/dev/null
   rm -rf "$runtime"
 }
 trap cleanup EXIT
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  --load="module-null-sink sink_name=nowhere rate=44100 format=s16le channels=2" \
-  --load="module-native-protocol-unix auth-anonymous=1" >"$runtime/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || {
-  cat "$runtime/server.log" >&2
+start_sound_server || {
   echo "bench-sound.sh: the sound server did not start" >&2
   exit 1
 }
@@ -107,5 +97,5 @@ source scripts/test-display.sh
 start_test_display
 # The display sets a trap of its own; ours stops it and the server.
 trap cleanup EXIT
-PULSE_SERVER=unix:$runtime/pulse/native node scripts/bench-sound-web.mjs "$site" \
+node scripts/bench-sound-web.mjs "$site" \
   "$runtime/reference/audio.wav" --seconds 45 --browsers "$browsers"

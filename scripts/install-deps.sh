@@ -51,7 +51,8 @@ web_packages=(
 web_test_packages=(chromium firefox-esr xvfb xauth x11-utils unzip imagemagick)
 # Running the Windows build: Wine, and icoutils to look into its icon.
 windows_test_packages=(wine wine64 icoutils)
-# Measuring the desktop's sound against a real output (scripts/bench-sound.sh):
+# A real sound server for the tests of what the show does when it goes away,
+# and for measuring the desktop's sound against it (scripts/bench-sound.sh):
 # PulseAudio with a sink that plays to nowhere, and its command-line tools.
 sound_bench_packages=(pulseaudio pulseaudio-utils)
 # Making a release: the Linux folder's libraries, the video and the archives.
@@ -68,7 +69,8 @@ case "${1:-run}" in
   sound-bench) packages=("${build_packages[@]}" "${sound_bench_packages[@]}") ;;
   test)
     packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
-      "${windows_test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}" "${release_packages[@]}")
+      "${windows_test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}" "${release_packages[@]}"
+      "${sound_bench_packages[@]}")
     ;;
   *)
     echo "install-deps.sh: unknown list '$1' (run, windows, web, web-test, release, sound-bench or test)" >&2

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The show's sound server goes away in the middle of the show and comes back:
+# the show runs on meanwhile (its clock, which follows the music, must not
+# stand still with an output that plays nothing), the music comes back when
+# the server does, and ESC ends it as always.
+set -uo pipefail
+build_dir=$1
+source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/screen.bash"
+source "$(dirname "$0")/../../scripts/sound-server.bash"
+use_own_display
+exit_hooks+=(remove_sound_server)
+start_sound_server || fail "no sound server"
+
+# Whether the show plays into the server (waits ten seconds at most).
+wait_for_stream() {
+  for _ in $(seq 100); do
+    [[ -n $(pactl list short sink-inputs 2>/dev/null) ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_show env SDL_AUDIODRIVER=pulseaudio "$build_dir/invitation"
+wait_for_window || fail "no window appeared"
+wait_for_stream || fail "the show does not play into the sound server"
+sleep 1
+
+stop_sound_server KILL
+# The first picture is alone and fully in from 5.5 to 7 seconds: the show
+# reaches it without a server.
+pic1=$work_dir/pic1.png
+env -u DISPLAY "$build_dir/invitation-capture" --at 600 -o "$pic1" >/dev/null || fail "the capture tool failed"
+grab_until_match "$work_dir/shots" "$pic1" 40
+matched=$?
+echo "without a sound server: $grab_count screens, closest mean difference $best_difference to the first picture"
+((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
+
+start_sound_server || fail "the sound server did not start again"
+wait_for_stream || fail "the music did not come back with the server"
+echo "the show plays into the server again"
+
+hold_escape
+[[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
+expect_in_order "$show_out" "--- Application started ---" "key 'escape' pressed.Application terminating..."
+
+pass
