@@ -19,20 +19,30 @@ window_state() {
   xprop -id "$window_id" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'
 }
 
+# wait_for_window_state STATE: until the window manager says so (five
+# seconds at most); it may say so a moment after the request returned.
+wait_for_window_state() {
+  for _ in $(seq 50); do
+    [[ $(window_state) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 start_show "$build_dir/invitation"
 wait_for_window || fail "no window appeared"
 sleep 1
 visible=$(ticks_over 1.5)
 
 xdotool windowminimize --sync "$window_id" || fail "the window manager did not minimise the show"
-[[ $(window_state) == Iconic ]] || fail "the window manager did not minimise the show ($(window_state))"
+wait_for_window_state Iconic || fail "the window manager did not minimise the show ($(window_state))"
 sleep 0.5
 minimised=$(ticks_over 1.5)
 echo "processor ticks over 1.5 s: $visible visible, $minimised minimised"
 ((minimised * 10 < visible)) || fail "minimised, the show still uses the processor ($minimised against $visible ticks)"
 
 xdotool windowactivate --sync "$window_id" 2>/dev/null || xdotool windowmap --sync "$window_id"
-[[ $(window_state) == Normal ]] || fail "the window did not come back ($(window_state))"
+wait_for_window_state Normal || fail "the window did not come back ($(window_state))"
 grab_until_match "$work_dir/shots" "$pic1" 40
 matched=$?
 echo "$grab_count screens after the window came back: closest mean difference $best_difference"
