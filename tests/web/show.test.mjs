@@ -159,11 +159,19 @@ for (const browserName of browsers) {
       const hint = await page.$eval('#start', (screen) => screen.textContent);
       assert.match(hint, /click or press a key to start/);
       await page.screenshot({ path: path.join(shots, `${browserName}-start.png`) });
+      const titles = [await page.title()];
 
       await page.mouse.click(512, 384);
       await showStarted(page);
       assert.match(logText(lines), / --- Application started ---/);
+      titles.push(await page.title());
       for (const moment of moments) await catchMoment(t, page, browserName, moment);
+
+      // The program hears only the keys it uses; the others stay the
+      // browser's.
+      await page.keyboard.press('KeyA');
+      await sleep(300);
+      assert.doesNotMatch(logText(lines), /key 'a' pressed\./, 'the program took a key it does not use');
 
       // Held SPACE turns page 1 away, once: the keyboard's repeats are not
       // presses of their own.
@@ -186,13 +194,27 @@ for (const browserName of browsers) {
       assert.match(log, /key 'escape' pressed\./);
       assert.match(log, /Application terminating\.\.\./);
 
-      // Played again from the page it ended on: the show starts from its
-      // beginning, with its own log.
+      // One title from the start screen to the end: the program's caption.
+      titles.push(await page.title());
+      const caption = /Title set to: (.*?) --- Application started ---/.exec(log)[1];
+      assert.deepEqual(titles, [caption, caption, caption], 'the title changes');
+
+      // Played again from the page it ended on, with the keyboard alone (Tab
+      // moves between the controls, Enter presses the one with the focus):
+      // the show starts from its beginning, with its own log.
+      const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+      assert.equal(await focused(), 'again');
+      await page.keyboard.press('Tab');
+      assert.notEqual(await focused(), 'again', 'Tab did not move the focus');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.equal(await focused(), 'again', 'Shift+Tab did not move the focus back');
       await page.evaluate(() => {
         window.invitationFirstFrameAt = 0;
         window.invitationShowTime = -1;
       });
-      await page.click('#again');
+      await page.keyboard.press('Enter');
       await showStarted(page);
       await catchMoment(t, page, browserName, moments[0], 'again-pic1');
       await endShow(page);
@@ -358,6 +380,70 @@ for (const browserName of browsers) {
       const rmse = difference(shot, path.join(stills, 'pic1-1280x720.png'));
       t.diagnostic(`pic1 at 1280x720: RMSE ${rmse.toFixed(4)} against the still (threshold ${moments[0].threshold})`);
       assert.ok(rmse <= moments[0].threshold, `PIC1 at 1280x720 differs from the still by ${rmse} (${shot})`);
+      await endShow(page);
+    } finally {
+      await close();
+    }
+  });
+}
+
+// A picture the browser takes away (WEBGL_lose_context stands in for a
+// graphics reset) ends the show, music and all, with a sentence that says
+// why, and the show can be played again.
+for (const browserName of browsers) {
+  test(`${browserName}: a lost picture ends the show and says so`, { timeout: 120000 }, async () => {
+    const { page, lines, close } = await openShow(browserName);
+    try {
+      await page.mouse.click(512, 384);
+      await showStarted(page);
+      await waitForShowTime(page, 100);
+      const lost = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+        const extension = gl && gl.getExtension('WEBGL_lose_context');
+        if (!extension) return false;
+        extension.loseContext();
+        return true;
+      });
+      assert.ok(lost, 'the browser cannot take the picture away here');
+      await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+      const sentence = await page.$eval('#ended-text', (text) => text.textContent);
+      assert.match(sentence, /took the picture away/);
+      await page.screenshot({ path: path.join(shots, `${browserName}-picture-lost.png`) });
+      assert.match(logText(lines), /Application terminating\.\.\./);
+
+      await page.evaluate(() => { window.invitationFirstFrameAt = 0; });
+      await page.click('#again');
+      await showStarted(page);
+      await endShow(page);
+      assert.equal(await page.$eval('#ended-text', (text) => text.textContent), 'The show has ended.');
+    } finally {
+      await close();
+    }
+  });
+}
+
+// On a screen of many pixels (here 1280x960 CSS pixels at a ratio of 2)
+// the picture still fills its place, but is drawn at no more than twice
+// the show's 1024x768 each way.
+for (const browserName of browsers) {
+  test(`${browserName}: a dense screen draws at most 2048x1536`, { timeout: 120000 }, async () => {
+    const { page, close } = await openShow(browserName, {
+      width: 1280,
+      height: 960,
+      prepare: (page) => page.setViewport({ width: 1280, height: 960, deviceScaleFactor: 2 }),
+    });
+    try {
+      await page.mouse.click(640, 480);
+      await showStarted(page);
+      const sizes = await page.$eval('#screen', (canvas) => ({
+        buffer: [canvas.width, canvas.height],
+        shown: [canvas.clientWidth, canvas.clientHeight],
+        ratio: window.devicePixelRatio,
+      }));
+      assert.equal(sizes.ratio, 2, 'the page does not have the ratio asked for');
+      assert.deepEqual(sizes.shown, [1280, 960], 'the picture does not fill its place');
+      assert.deepEqual(sizes.buffer, [2048, 1536], 'the drawing buffer is not capped');
       await endShow(page);
     } finally {
       await close();
