@@ -3,8 +3,8 @@
 # with a sink that plays to nowhere, and the sink's monitor recorded (parec)
 # to say which frame of the music it played when.
 #
-# The desktop: the show's module played there through SDL
-# (SDL_AUDIODRIVER=pulseaudio); prints the lead of the sound layer's heard
+# The desktop: the show's module played there through the server's own
+# output and through SDL's (SDL_AUDIODRIVER=pulseaudio); prints the lead of the sound layer's heard
 # position, where the spectrum's window ends, for each run
 # (build/invitation-sound-bench does the measuring). The sink hands its
 # monitor a block as it renders it, a few ms before its own clock plays it,
@@ -80,11 +80,17 @@ start_sound_server || {
 }
 
 ((runs == 0)) || echo "the sound layer's heard position against PulseAudio's null sink, $seconds s a run"
+# Both of the desktop's outputs: the server's own, which the show takes
+# when a server answers, and SDL's, which it takes when SDL_AUDIODRIVER
+# names a driver.
 for run in $(seq "$runs"); do
-  echo "run $run:"
-  SDL_AUDIODRIVER=pulseaudio "$tool" --seconds "$seconds" \
-    --record "parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=2 -d nowhere.monitor" |
-    sed 's/^/  /'
+  for output in server sdl; do
+    echo "run $run, $output output:"
+    if [[ $output == sdl ]]; then driver=(SDL_AUDIODRIVER=pulseaudio); else driver=(-u SDL_AUDIODRIVER); fi
+    env "${driver[@]}" "$tool" --seconds "$seconds" \
+      --record "parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=2 -d nowhere.monitor" |
+      sed 's/^/  /'
+  done
 done
 
 [[ -n "$browsers" ]] || exit 0

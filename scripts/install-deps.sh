@@ -15,6 +15,8 @@ build_packages=(
   libftgl-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   libopenmpt-dev libkissfft-dev
   libegl-dev libegl-mesa0 libx11-dev libpng-dev
+  # The sound server's headers; its library is loaded when the show runs.
+  libpulse-dev
 )
 test_packages=(
   googletest libgtest-dev fonts-dejavu-core

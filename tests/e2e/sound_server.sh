@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The show's sound server goes away in the middle of the show and comes back:
-# the show runs on meanwhile (its clock, which follows the music, must not
-# stand still with an output that plays nothing), the music comes back when
-# the server does, and ESC ends it as always.
+# The show's sound server goes away in the middle of the show and comes back,
+# for each of the desktop's outputs that play into it: the show runs on
+# meanwhile (its clock, which follows the music, must not stand still with an
+# output that plays nothing), the music comes back when the server does, and
+# ESC ends it as always.
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
@@ -10,38 +11,61 @@ source "$(dirname "$0")/screen.bash"
 source "$(dirname "$0")/../../scripts/sound-server.bash"
 use_own_display
 exit_hooks+=(remove_sound_server)
-start_sound_server || fail "no sound server"
 
-# Whether the show plays into the server (waits ten seconds at most).
+# Whether the show plays into the server through the output whose stream
+# has all the given properties (waits ten seconds at most).
 wait_for_stream() {
+  local inputs property found
   for _ in $(seq 100); do
-    [[ -n $(pactl list short sink-inputs 2>/dev/null) ]] && return 0
+    inputs=$(pactl list sink-inputs 2>/dev/null)
+    found=true
+    for property in "$@"; do
+      [[ $inputs == *"$property"* ]] || found=false
+    done
+    $found && return 0
     sleep 0.1
   done
+  echo "--- the server's streams:" >&2
+  pactl list sink-inputs >&2
   return 1
 }
 
-start_show env SDL_AUDIODRIVER=pulseaudio "$build_dir/invitation"
-wait_for_window || fail "no window appeared"
-wait_for_stream || fail "the show does not play into the sound server"
-sleep 1
-
-stop_sound_server KILL
 # The first picture is alone and fully in from 5.5 to 7 seconds: the show
 # reaches it without a server.
 pic1=$work_dir/pic1.png
 env -u DISPLAY "$build_dir/invitation-capture" --at 600 -o "$pic1" >/dev/null || fail "the capture tool failed"
-grab_until_match "$work_dir/shots" "$pic1" 40
-matched=$?
-echo "without a sound server: $grab_count screens, closest mean difference $best_difference to the first picture"
-((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
 
-start_sound_server || fail "the sound server did not start again"
-wait_for_stream || fail "the music did not come back with the server"
-echo "the show plays into the server again"
+# Each output: what chooses it, and the properties its stream has in the
+# server's list.
+outputs=(
+  "the server's own|-u SDL_AUDIODRIVER|media.name = \"Music\"|application.name = \"Duska Tarnik 3 Invitation!\""
+  "SDL's|SDL_AUDIODRIVER=pulseaudio|media.name = \"Audio Stream\""
+)
+for case in "${outputs[@]}"; do
+  IFS='|' read -r -a fields <<<"$case"
+  name=${fields[0]} choice=${fields[1]} properties=("${fields[@]:2}")
+  echo "$name output:"
+  start_sound_server || fail "no sound server"
+  # shellcheck disable=SC2086
+  start_show env $choice "$build_dir/invitation"
+  wait_for_window || fail "no window appeared"
+  wait_for_stream "${properties[@]}" || fail "the show does not play into the sound server through $name output"
+  sleep 1
 
-hold_escape
-[[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
-expect_in_order "$show_out" "--- Application started ---" "key 'escape' pressed.Application terminating..."
+  stop_sound_server KILL
+  grab_until_match "$work_dir/shots" "$pic1" 40
+  matched=$?
+  echo "  without a sound server: $grab_count screens, closest mean difference $best_difference to the first picture"
+  ((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
+
+  start_sound_server || fail "the sound server did not start again"
+  wait_for_stream "${properties[@]}" || fail "the music did not come back with the server through $name output"
+  echo "  the show plays into the server again"
+
+  hold_escape
+  [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"
+  expect_in_order "$show_out" "--- Application started ---" "key 'escape' pressed.Application terminating..."
+  stop_sound_server
+done
 
 pass
