@@ -56,7 +56,13 @@ windows_test_packages=(wine wine64 icoutils)
 # A real sound server for the tests of what the show does when it goes away,
 # and for measuring the desktop's sound against it (scripts/bench-sound.sh):
 # PulseAudio with a sink that plays to nowhere, and its command-line tools.
-sound_bench_packages=(pulseaudio pulseaudio-utils)
+sound_server_packages=(pulseaudio pulseaudio-utils)
+# Measuring the show itself against it: a virtual X server whose screen is a
+# file, ffmpeg for the capture tool's frames, and PipeWire run privately on
+# a bus of its own (scripts/pipewire-server.bash). A Windows zip needs Wine
+# as well (the test list has it).
+sound_bench_packages=("${sound_server_packages[@]}" xvfb xauth ffmpeg
+  pipewire pipewire-pulse wireplumber dbus-daemon)
 # Making a release: the Linux folder's libraries, the video and the archives.
 release_packages=(
   patchelf binutils ffmpeg zip unzip
@@ -72,7 +78,7 @@ case "${1:-run}" in
   test)
     packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
       "${windows_test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}" "${release_packages[@]}"
-      "${sound_bench_packages[@]}")
+      "${sound_server_packages[@]}")
     ;;
   *)
     echo "install-deps.sh: unknown list '$1' (run, windows, web, web-test, release, sound-bench or test)" >&2
