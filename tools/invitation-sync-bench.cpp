@@ -23,6 +23,8 @@
 // times (hundredths) of the moments to report. Figures only: it fails when
 // it cannot measure, never on the figures.
 
+#include "tools/audio_alignment.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -295,29 +297,6 @@ void record(int fd, Clock::time_point origin, Recording* recording, std::atomic<
     }
 }
 
-std::vector<float> decimatedMono(const std::vector<float>& stereo)
-{
-    std::vector<float> mono(stereo.size() / 2 / kDecimation);
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 2 * kDecimation; ++k)
-            sum += stereo[2 * kDecimation * i + k];
-        mono[i] = sum;
-    }
-    return mono;
-}
-
-double correlation(const float* a, const float* b, std::size_t count)
-{
-    double ab = 0.0, aa = 0.0, bb = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        ab += static_cast<double>(a[i]) * b[i];
-        aa += static_cast<double>(a[i]) * a[i];
-        bb += static_cast<double>(b[i]) * b[i];
-    }
-    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
-}
-
 // A stretch of the recording placed in the music: module frame `frame` was
 // played at `at` (seconds after the show was started).
 struct Heard {
@@ -332,8 +311,8 @@ std::vector<Heard> placeRecording(const Recording& recording, const std::vector<
 {
     const std::int64_t recorded = static_cast<std::int64_t>(recording.samples.size() / 2);
     const std::int64_t musicFrames = static_cast<std::int64_t>(music.size() / 2);
-    const std::vector<float> coarseMusic = decimatedMono(music);
-    const std::vector<float> coarseRecording = decimatedMono(recording.samples);
+    const std::vector<float> coarseMusic = decimatedMono(music, kDecimation);
+    const std::vector<float> coarseRecording = decimatedMono(recording.samples, kDecimation);
 
     // When a recorded frame was played: a write arrives after the output
     // played all it holds, so each later write bounds it, and the nearest

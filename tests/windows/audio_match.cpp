@@ -16,6 +16,8 @@
 // overlap (1 for the same samples, whatever their levels) and level the
 // recording's RMS level over the reference's. Exit status 1 on unreadable
 // input.
+#include "tools/audio_alignment.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,30 +95,6 @@ bool readWav(const char* path, std::vector<float>& samples)
     return false;
 }
 
-std::vector<float> decimatedMono(const std::vector<float>& stereo)
-{
-    std::vector<float> mono(stereo.size() / 2 / kDecimation);
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 2 * kDecimation; ++k)
-            sum += stereo[2 * kDecimation * i + k];
-        mono[i] = sum;
-    }
-    return mono;
-}
-
-// Normalised correlation of a[0..count) with b[0..count).
-double correlation(const float* a, const float* b, std::size_t count)
-{
-    double ab = 0.0, aa = 0.0, bb = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        ab += static_cast<double>(a[i]) * b[i];
-        aa += static_cast<double>(a[i]) * a[i];
-        bb += static_cast<double>(b[i]) * b[i];
-    }
-    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
-}
-
 // The offset in `recording` where `reference`'s first `count` values fit
 // best, among first, first + step, ... up to last.
 std::size_t bestOffset(const std::vector<float>& reference, const std::vector<float>& recording, std::size_t count,
@@ -159,8 +137,8 @@ int main(int argc, char** argv)
     }
 
     // Coarse: on the averaged mono sound, every offset up to the limit.
-    const std::vector<float> coarseReference = decimatedMono(reference);
-    const std::vector<float> coarseRecording = decimatedMono(recording);
+    const std::vector<float> coarseReference = decimatedMono(reference, kDecimation);
+    const std::vector<float> coarseRecording = decimatedMono(recording, kDecimation);
     const std::size_t coarse = bestOffset(coarseReference, coarseRecording, searchFrames / kDecimation, 0,
                                           static_cast<std::size_t>(kMaxOffsetSeconds) * kRate / kDecimation, 1);
 

@@ -20,7 +20,7 @@ capture --at 5900 --fps 10 -o "$page1"
 capture --from 0 --to 5000 --fps 1 -o "$work_dir/intro/"
 page1_rows=$(text_rows "$page1")
 [[ -n "$page1_rows" ]] || fail "the capture tool drew no text on page 1"
-g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$work_dir/audio_match" "$windows_tests/audio_match.cpp" ||
+g++ -std=c++17 -O2 -Wall -Wextra -Werror -I "$windows_tests/../.." -o "$work_dir/audio_match" "$windows_tests/audio_match.cpp" ||
   fail "audio_match does not build"
 
 page1_shown() {
