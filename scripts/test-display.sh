@@ -33,7 +33,9 @@ display_report() {
 
 # Fails (status 1, with the server's output) when no display answers within
 # ten seconds. The screen is 1024x768 unless test_display_size says
-# otherwise (WIDTHxHEIGHT).
+# otherwise (WIDTHxHEIGHT); with test_display_fbdir naming a folder, the
+# screen is also a file there (Xvfb_screen0), for a reader of the screen
+# as it changes.
 start_test_display() {
   export LIBGL_ALWAYS_SOFTWARE=1
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
@@ -48,7 +50,10 @@ start_test_display() {
   # the show right after a check or another show has gone, and it would
   # then find no display (here about 1 in 25 connections made right after
   # the last one closed).
-  Xvfb -displayfd 3 -screen 0 "${test_display_size:-1024x768}x24" -nolisten tcp -noreset +extension GLX 3>"$display_file" 2>"$xvfb_log" &
+  local screen_file=()
+  [[ -z "${test_display_fbdir:-}" ]] || screen_file=(-fbdir "$test_display_fbdir")
+  Xvfb -displayfd 3 -screen 0 "${test_display_size:-1024x768}x24" "${screen_file[@]}" -nolisten tcp -noreset \
+    +extension GLX 3>"$display_file" 2>"$xvfb_log" &
   xvfb_pid=$!
   trap stop_test_display EXIT
   # The server writes its display number once it takes connections.

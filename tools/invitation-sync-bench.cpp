@@ -68,6 +68,9 @@ constexpr int kDecimation = 8;
 constexpr int kSilence = 32;
 // A dropout shorter than this is the measure's own jitter.
 constexpr double kGapSeconds = 0.005;
+// How long after the last scheduled command the output is taken to have
+// settled again (a suspended sink takes a moment to play once resumed).
+constexpr double kSettleSeconds = 1.5;
 
 double since(Clock::time_point origin, Clock::time_point when)
 {
@@ -616,11 +619,14 @@ int main(int argc, char** argv)
     if (seen.empty())
         return fail("no picture of the show was recognised on the screen");
 
-    std::vector<double> lags;
+    // Each picture's lead on its music, and when it came.
+    std::vector<double> lags, lagsAt;
     for (const Seen& each : seen) {
         const double music = heardAt(heard, static_cast<std::int64_t>(each.time) * kFramesPerHundredth);
-        if (!std::isnan(music))
+        if (!std::isnan(music)) {
             lags.push_back(each.at - music);
+            lagsAt.push_back(each.at);
+        }
     }
     std::printf("%zu pictures on the screen, %zu told apart; %zu blocks of the recording placed in the music\n",
                 changes.size(), seen.size(), heard.size());
@@ -646,6 +652,34 @@ int main(int argc, char** argv)
         worst = std::fabs(lag) > std::fabs(worst) ? lag : worst;
     std::printf("picture - music heard, each picture told apart: median %s ms, worst %s ms\n",
                 signedMs(median(lags)).c_str(), signedMs(worst).c_str());
+
+    // What the scheduled commands did to it: the pictures before the first
+    // one that runs during the show against those from a while after the
+    // last, once the output has settled.
+    std::string moved = "?";
+    double firstAction = 1e300, lastAction = -1e300;
+    for (const Scheduled& each : scheduled) {
+        if (each.at > 0) {
+            firstAction = std::min(firstAction, each.at);
+            lastAction = std::max(lastAction, each.at);
+        }
+    }
+    if (lastAction > 0) {
+        std::vector<double> before, after;
+        for (std::size_t i = 0; i < lags.size(); ++i) {
+            if (lagsAt[i] < firstAction)
+                before.push_back(lags[i]);
+            else if (lagsAt[i] >= lastAction + kSettleSeconds)
+                after.push_back(lags[i]);
+        }
+        if (!before.empty() && !after.empty()) {
+            moved = signedMs(median(after) - median(before));
+            std::printf("picture - music heard before the commands during the show: median %s ms; from %.1f s "
+                        "after the last: median %s ms; moved by %s ms\n",
+                        signedMs(median(before)).c_str(), kSettleSeconds, signedMs(median(after)).c_str(),
+                        moved.c_str());
+        }
+    }
 
     int gaps = 0, skips = 0;
     double gapSeconds = 0.0, skipSeconds = 0.0;
@@ -674,8 +708,9 @@ int main(int argc, char** argv)
     std::printf("from the show's start: show time 0 at %.0f ms, the music's first sample heard at %.0f ms, "
                 "%s ms after show time 0\n",
                 clockStart * 1000.0, firstSample * 1000.0, signedMs(firstSample - clockStart).c_str());
-    std::printf("result moments=%s median=%s worst=%s gaps=%d gap_ms=%.0f first_ms=%s\n",
+    std::printf("result moments=%s median=%s worst=%s gaps=%d gap_ms=%.0f first_ms=%s moved_ms=%s\n",
                 momentLags.empty() ? "?" : signedMs(median(momentLags)).c_str(), signedMs(median(lags)).c_str(),
-                signedMs(worst).c_str(), gaps, gapSeconds * 1000.0, signedMs(firstSample - clockStart).c_str());
+                signedMs(worst).c_str(), gaps, gapSeconds * 1000.0, signedMs(firstSample - clockStart).c_str(),
+                moved.c_str());
     return 0;
 }
