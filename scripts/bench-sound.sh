@@ -117,12 +117,14 @@ source scripts/sound-server.bash
 source scripts/pipewire-server.bash
 runtime=$(mktemp -d)
 show_display_pid=""
+slow_group_dir=""
 cleanup() {
   [[ -n "${WINEPREFIX:-}" && "$show" == *.zip ]] && stop_wine "$WINEPREFIX"
   remove_pipewire_server
   remove_sound_server
   [[ -n "$show_display_pid" ]] && kill "$show_display_pid" 2>/dev/null
   [[ -n "$browsers" ]] && stop_test_display 2>/dev/null
+  [[ -z "$slow_group_dir" ]] || rmdir "$slow_group_dir" 2>/dev/null
   rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -145,6 +147,29 @@ for run in $(seq "$runs"); do
   done
 done
 
+# slow_group: a group of processes held to 30 % of one processor (a cgroup:
+# version 2's cpu.max, or version 1's quota), where the show can draw no
+# more than about ten frames a second, and $runtime/in-slow-group, which
+# runs its command in it. Needs root.
+slow_group() {
+  [[ -z "$slow_group_dir" ]] || return 0
+  local name=invitation-bench-$$
+  if [[ -f /sys/fs/cgroup/cgroup.controllers ]]; then
+    slow_group_dir=/sys/fs/cgroup/$name
+    echo +cpu >/sys/fs/cgroup/cgroup.subtree_control 2>/dev/null
+    mkdir "$slow_group_dir" && echo "30000 100000" >"$slow_group_dir/cpu.max"
+  else
+    slow_group_dir=/sys/fs/cgroup/cpu/$name
+    mkdir "$slow_group_dir" && echo 100000 >"$slow_group_dir/cpu.cfs_period_us" &&
+      echo 30000 >"$slow_group_dir/cpu.cfs_quota_us"
+  fi || {
+    echo "bench-sound.sh: no group of processes held to 30 % of a processor (needs root and cgroups)" >&2
+    return 1
+  }
+  printf '#!/bin/sh\necho $$ >%s/cgroup.procs && exec "$@"\n' "$slow_group_dir" >"$runtime/in-slow-group"
+  chmod +x "$runtime/in-slow-group"
+}
+
 # The show on a virtual X server of its own whose screen is a file
 # (Xvfb -fbdir), at the show's own 1024 by 768, read by the sync bench.
 show_case() {
@@ -159,8 +184,9 @@ show_case() {
       actions=(--at -0.3 'pactl suspend-sink nowhere 1' --at 0.5 'pactl suspend-sink nowhere 0') ;;
     suspended-mid-show)
       actions=(--at 20 'pactl suspend-sink nowhere 1' --at 23 'pactl suspend-sink nowhere 0') ;;
+    slow-machine) slow_group || exit 1 ;;
     *)
-      echo "bench-sound.sh: no case '$case' (quiet, stopped, suspended-at-start, suspended-mid-show)" >&2
+      echo "bench-sound.sh: no case '$case' (quiet, stopped, suspended-at-start, suspended-mid-show, slow-machine)" >&2
       exit 2 ;;
   esac
   echo "$server, $case:"
@@ -171,6 +197,7 @@ show_case() {
   else
     command="'$show' >'$log' 2>&1"
   fi
+  [[ "$case" != slow-machine ]] || command="'$runtime/in-slow-group' $command"
   # SDL_AUDIODRIVER only when --sdl-audio names one: the show chooses its
   # output as it does for anyone who starts it.
   local driver=(-u SDL_AUDIODRIVER)
