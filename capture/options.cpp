@@ -44,6 +44,9 @@ const char kUsage[] =
     "  --gl API         how to reach OpenGL: egl (surfaceless, no display\n"
     "                   needed), glx (a hidden window on $DISPLAY) or auto, which\n"
     "                   tries egl first (default)\n"
+    "  --moments        print the intro's moments as JSON, [{\"at\": TIME,\n"
+    "                   \"what\": \"PIC1\"}, ...]: when each picture and phrase\n"
+    "                   begins to fade in, in time order; draws nothing\n"
     "  -h, --help       show this text\n"
     "\n"
     "Every frame from show time 0 is drawn, also before --from or --at, so the\n"
@@ -354,6 +357,10 @@ bool parseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptio
         }
         if (name == "-h" || name == "--help") {
             options.help = true;
+            return true;
+        }
+        if (name == "--moments") {
+            options.moments = true;
             return true;
         }
         static const char* const kTakesValue[] = {"--at", "--from", "--to", "--fps", "--size",

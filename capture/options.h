@@ -28,6 +28,7 @@ enum class OutputKind {
 
 struct CaptureOptions {
     bool help = false;
+    bool moments = false;             // --moments: list them, draw nothing
     bool screenshot = false;          // --at, otherwise --from/--to
     std::int32_t at = 0;
     std::int32_t from = 0;

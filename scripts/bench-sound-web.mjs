@@ -7,20 +7,23 @@
 // Firefox without its stand-in output.
 //
 //   node scripts/bench-sound-web.mjs FOLDER REFERENCE.wav [--seconds N]
-//     [--browsers "chromium firefox"]
+//     [--browsers "chromium firefox"] [--capture FILE]
 //
 // REFERENCE.wav is the music as the capture tool renders it from show time
 // 0 (44.1 kHz, 16-bit stereo). The recording is matched against it every
 // half second (normalised cross-correlation; the browsers resample and
 // scale, so it is not the same bits): that says which frame of the music
 // the sink played when, and where the output ran dry (the match moves on).
-// Figures only.
+// The intro's moments come from the Linux build's capture tool
+// (build/invitation-capture unless --capture). Figures only.
 
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { launch, serveFolder, sleep } from '../tests/web/browsers.mjs';
-import { watchPage, readWatch, musicHeardAt, introMoments, pictureFrame } from '../tests/web/watch.mjs';
+import {
+  watchPage, readWatch, musicHeardAt, introMoments, pictureFrame, linuxCaptureTool,
+} from '../tests/web/watch.mjs';
 
 const args = process.argv.slice(2);
 const folder = path.resolve(args[0] || 'build-web');
@@ -31,6 +34,8 @@ const option = (name, fallback) => {
 };
 const seconds = Number(option('--seconds', '45'));
 const browsers = option('--browsers', 'chromium firefox').split(/\s+/).filter(Boolean);
+const moments = introMoments(path.resolve(option('--capture', linuxCaptureTool)))
+  .filter((moment) => moment <= seconds * 100);
 const rate = 44100;
 // The page's clock and the recorder's, both on the system's wall clock.
 const epochNow = () => performance.timeOrigin + performance.now();
@@ -146,7 +151,7 @@ function analyse(reference, recording, watch, origin) {
   };
   const pictures = [];
   const accounts = [];
-  for (const moment of introMoments.filter((each) => each <= seconds * 100)) {
+  for (const moment of moments) {
     const m = (moment * rate) / 100;
     const played = playedMusicAt(m);
     const frame = pictureFrame(watch, moment);

@@ -212,13 +212,11 @@ show_case() {
 }
 
 if [[ -n "$show" ]]; then
-  # The intro's moments where a word or a picture appears, as the intro's
-  # own tables start them.
-  moments=$({
-    grep -oE '^\s*\{[0-9]+,' show/intro.cpp | tr -dc '0-9\n'
-    grep -oE '(drawPictureFade|drawTitleWord)\([0-9]+' show/intro.cpp | grep -oE '[0-9]+$'
-  } | grep . | sort -n -u | paste -sd,)
-  [[ -n "$moments" ]] || { echo "bench-sound.sh: no moments found in show/intro.cpp" >&2; exit 1; }
+  # The intro's moments where a picture or a phrase appears, as the show
+  # lists them.
+  moments=$("$PWD/build/invitation-capture" --moments | grep -oE '"at": [0-9]+' | grep -oE '[0-9]+$' |
+    sort -n -u | paste -sd,)
+  [[ -n "$moments" ]] || { echo "bench-sound.sh: build/invitation-capture --moments listed none" >&2; exit 1; }
   mkdir -p "$runtime/screen"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$runtime/screen" -nolisten tcp -noreset +extension GLX \
     3>"$runtime/display" 2>"$runtime/xvfb.log" &

@@ -11,17 +11,18 @@
 // reported and the others go on; nothing here fails on speed.
 //
 //   node scripts/bench-web.mjs FOLDER [--native FILE] [--frames N] [--runs N]
-//     [--sync-seconds N] [--browsers "chromium firefox"] [--raw FILE]
+//     [--sync-seconds N] [--browsers "chromium firefox"] [--raw FILE] [--capture FILE]
 //
 // --sync-seconds 0 leaves the show out; --frames 0 the scenes. --raw FILE
-// keeps every figure gathered, as JSON.
+// keeps every figure gathered, as JSON. The intro's moments come from the
+// Linux build's capture tool (build/invitation-capture unless --capture).
 
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, serveFolder, sleep } from '../tests/web/browsers.mjs';
 import {
   watchPage, readWatch, picturesAgainstMusic, gaps, spectrumLeads, longestFrames, musicHeardAt, introMoments,
-  queuedAhead,
+  queuedAhead, linuxCaptureTool,
 } from '../tests/web/watch.mjs';
 
 const args = process.argv.slice(2);
@@ -36,6 +37,9 @@ const syncSeconds = Number(option('--sync-seconds', '70'));
 const browsers = option('--browsers', 'chromium firefox').split(/\s+/).filter(Boolean);
 const nativeFile = option('--native', '');
 const rawFile = option('--raw', '');
+const syncMoments = syncSeconds > 0
+  ? introMoments(path.resolve(option('--capture', linuxCaptureTool))).filter((moment) => moment <= syncSeconds * 100)
+  : [];
 
 // Served cross-origin isolated: only then do the browsers give
 // performance.now() its fine resolution (Firefox rounds it to a whole
@@ -120,7 +124,7 @@ const median = (values) => {
 };
 
 function syncFigures(watch) {
-  const moments = picturesAgainstMusic(watch, introMoments.filter((moment) => moment <= syncSeconds * 100));
+  const moments = picturesAgainstMusic(watch, syncMoments);
   const found = gaps(watch, syncSeconds);
   const leads = spectrumLeads(watch).filter((lead) => lead.atMusic <= syncSeconds);
   const firstHeard = musicHeardAt(watch, 0);
@@ -222,7 +226,7 @@ if (syncSeconds > 0) {
   syncRow('picture - music', (sync) => ms(sync.picture_minus_music_ms.median));
   syncRow('  lowest', (sync) => ms(sync.picture_minus_music_ms.min));
   syncRow('  highest', (sync) => ms(sync.picture_minus_music_ms.max));
-  for (const moment of introMoments.filter((each) => each <= syncSeconds * 100)) {
+  for (const moment of syncMoments) {
     syncRow(`  at ${(moment / 100).toFixed(1)} s`, (sync) => ms((sync.moments.find((each) => each.moment === moment) || {}).ms));
   }
   syncRow('first heard', (sync) => ms(sync.first_heard_after_first_frame_ms));

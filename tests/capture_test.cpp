@@ -3,6 +3,7 @@
 // straight through libopenmpt. Runs without any X display.
 
 #include "platform/resources.h"
+#include "show/intro.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -544,8 +545,22 @@ TEST_F(CaptureTest, HelpNamesEveryOption)
     const ToolRun run = runCapture({"--help"}, work);
     EXPECT_EQ(run.status, 0);
     for (const char* option :
-         {"--at", "--from", "--to", "-o, --output", "--fps", "--size", "--space", "--gl", "--help"})
+         {"--at", "--from", "--to", "-o, --output", "--fps", "--size", "--space", "--gl", "--moments", "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(CaptureTest, MomentsListTheIntrosOwnInTimeOrder)
+{
+    const ToolRun run = runCapture({"--moments"}, work);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t from = 0;
+    for (const IntroMoment& moment : introMoments()) {
+        const std::string item = "{\"at\": " + std::to_string(moment.at) + ", \"what\": \"" + moment.what + "\"}";
+        const std::size_t at = run.out.find(item, from);
+        ASSERT_NE(at, std::string::npos) << item << " after offset " << from << " of\n" << run.out;
+        from = at + item.size();
+    }
+    EXPECT_EQ(run.out.substr(from), "\n]\n");
 }
 
 TEST_F(CaptureTest, WithoutFfmpegAVideoIsRefusedAndFramesAreSuggested)

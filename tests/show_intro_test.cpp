@@ -1,5 +1,6 @@
 // Whole intro frames at chosen show times, read back from the test display.
 
+#include "show/intro.h"
 #include "show/show.h"
 #include "show/spectrum_bars.h"
 #include "tests/support/show_fixture.h"
@@ -8,16 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 
 namespace {
 
-// The brightest channel value in a box (x, y from the bottom left).
-int brightest(const std::vector<std::uint8_t>& frame, int x0, int y0, int x1, int y1)
+// The brightest channel value in a box (x, y from the bottom left), of the
+// red, green and blue channels unless told otherwise.
+int brightest(const std::vector<std::uint8_t>& frame, int x0, int y0, int x1, int y1,
+              std::initializer_list<int> channels = {0, 1, 2})
 {
     int best = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            for (int c = 0; c < 3; ++c)
+            for (int c : channels)
                 best = std::max<int>(best, frame[(static_cast<std::size_t>(y) * kTestWidth + x) * 4 + c]);
     return best;
 }
@@ -35,6 +40,68 @@ const int probeYs[] = {430, 500, 600, 700, 760};
 }  // namespace
 
 using IntroFrames = ShowTest;
+
+// Where each picture and phrase first shows (x, y from the bottom left):
+// the pictures above the highest line of phrases (the band picture under
+// its title words), each line of phrases between the line above's
+// descenders and the line below's ascenders.
+struct Box {
+    int x0, y0, x1, y1;
+};
+constexpr Box kAboveThePhrases{0, 560, 1024, 768};
+constexpr Box kUpperLine{0, 450, 1024, 540};
+constexpr Box kMiddleLine{0, 300, 1024, 540};
+constexpr Box kLowerLine{0, 300, 1024, 400};
+constexpr Box kBottomLine{0, 140, 1024, 280};
+
+TEST_F(IntroFrames, EachPictureAndPhraseShowsFromItsMoment)
+{
+    // When each picture and phrase begins to fade in, in show time order.
+    const struct {
+        int at;
+        const char* what;
+        Box where;
+    } schedule[] = {
+        {100, "Late this summer", kMiddleLine},
+        {350, "PIC1", kAboveThePhrases},
+        {850, "The Ghetto bin", kUpperLine},
+        {900, "will burn again", kLowerLine},
+        {1150, "PIC2", kAboveThePhrases},
+        {1700, "The Grill will", kUpperLine},
+        {1750, "be back!", kLowerLine},
+        {1950, "PIC3", kAboveThePhrases},
+        {2500, "A new party,", kUpperLine},
+        {2550, "same cold barn", kLowerLine},
+        {2750, "PIC4", kAboveThePhrases},
+        {3300, "PIC5", kAboveThePhrases},
+        {3700, "22-24 September", kBottomLine},
+        {3900, "2006", kBottomLine},
+        {4100, "Horvalla", kBottomLine},
+        {4300, "Zad Izo", kBottomLine},
+        {4500, "Sweden", kBottomLine},
+    };
+    // The list the show gives the scripts that watch it is this one, and
+    // each moment in it is when its picture or phrase is drawn.
+    const std::vector<IntroMoment> moments = introMoments();
+    ASSERT_EQ(moments.size(), std::size(schedule));
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        const auto& expected = schedule[i];
+        SCOPED_TRACE(expected.what);
+        EXPECT_EQ(moments[i].what, expected.what);
+        EXPECT_EQ(moments[i].at, expected.at);
+
+        // Just before its moment the place is dark but for the faint end of
+        // the word before on the same line; 0.3 s on it has risen clearly
+        // above that. Red and blue only: the bars are pure green.
+        const Box& box = expected.where;
+        frameAt(expected.at - 1);
+        const int before = brightest(readFrame(), box.x0, box.y0, box.x1, box.y1, {0, 2});
+        frameAt(expected.at + 30);
+        const int after = brightest(readFrame(), box.x0, box.y0, box.x1, box.y1, {0, 2});
+        EXPECT_LE(before, 20);
+        EXPECT_GE(after, before + 12);
+    }
+}
 
 TEST_F(IntroFrames, StaysClearedBeforeTheFirstPhraseAndBetweenPictures)
 {

@@ -14,6 +14,7 @@
 #include "platform/resources.h"
 #include "platform/screen_mode.h"
 #include "platform/sound_system.h"
+#include "show/intro.h"
 #include "show/show.h"
 
 #include <GL/gl.h>
@@ -51,6 +52,25 @@ std::int32_t showTimeOfFrame(std::int64_t frame, int fps)
 std::int64_t firstFrameAtOrAfter(std::int32_t time, int fps)
 {
     return (static_cast<std::int64_t>(time) * fps + 99) / 100;
+}
+
+// The intro's moments for the scripts that watch the show from outside, so
+// that they look for each picture and phrase where the show draws it.
+void printMoments()
+{
+    const std::vector<IntroMoment> moments = introMoments();
+    std::puts("[");
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        std::string what;
+        for (const char c : moments[i].what) {
+            if (c == '"' || c == '\\')
+                what += '\\';
+            what += c;
+        }
+        std::printf("  {\"at\": %d, \"what\": \"%s\"}%s\n", moments[i].at, what.c_str(),
+                    i + 1 < moments.size() ? "," : "");
+    }
+    std::puts("]");
 }
 
 int failure(const std::string& message)
@@ -368,6 +388,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(captureUsage(), stdout);
+        return 0;
+    }
+    if (options.moments) {
+        printMoments();
         return 0;
     }
     return capture(options);

@@ -8,6 +8,9 @@
 // (performance.now), the gaps where the scheduled sound ran dry, and where
 // the pictures stand against the music.
 
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+
 // Installs the watch in every document the page loads; call before goto.
 export async function watchPage(page) {
   await page.evaluateOnNewDocument(() => {
@@ -266,10 +269,22 @@ export function gaps(watch, seconds = Infinity) {
   return found;
 }
 
+// The Linux build's capture tool, where the scripts run from the checkout.
+export const linuxCaptureTool = fileURLToPath(new URL('../../build/invitation-capture', import.meta.url));
+
 // The moments of the intro where something appears (show time, hundredths):
-// each word and picture the first frame it is drawn.
-export const introMoments = [100, 350, 850, 900, 1150, 1700, 1750, 1950, 2500, 2550, 2750, 3300, 3700, 3900,
-  4100, 4300, 4500];
+// each picture and phrase the first frame it is drawn, in time order, as the
+// show itself lists them (`invitation-capture --moments`).
+export function introMoments(captureTool = linuxCaptureTool) {
+  let listed;
+  try {
+    listed = execFileSync(captureTool, ['--moments'], { encoding: 'utf8' });
+  } catch (error) {
+    throw new Error(`the intro's moments: ${captureTool} did not list them (${error.message});` +
+      ' cmake --build build makes it');
+  }
+  return JSON.parse(listed).map((moment) => moment.at);
+}
 
 // The first frame that draws a moment of the intro: found by its show time
 // where the page was told it, else by its draw calls: the first frame, near
@@ -291,7 +306,7 @@ export function pictureFrame(watch, moment) {
 
 // For each moment, the first frame that draws it against the time its music
 // is heard.
-export function picturesAgainstMusic(watch, moments = introMoments) {
+export function picturesAgainstMusic(watch, moments) {
   return moments.map((moment) => {
     const frame = pictureFrame(watch, moment);
     const music = musicHeardAt(watch, (moment * 44100) / 100);
