@@ -112,17 +112,19 @@ for (const browserName of browsers) {
 
 const pressesOf = (lines, key) => lines.filter((line) => line.text.includes(`key '${key}' pressed.`)).length;
 
-// Two fingers as the browser meets them (CDP's touch events): down 90 CSS
-// pixels apart around (x, y), spread to 250 apart in small steps, lifted.
-async function pinch(cdp, x, y) {
+// Two fingers as the browser meets them (CDP's touch events): one down,
+// then the other, `from` CSS pixels apart around (x, y), moved to `to`
+// apart in small steps, lifted.
+async function pinch(cdp, x, y, from, to) {
   const points = (spread) => [
     { x: x - spread / 2, y, id: 1 },
     { x: x + spread / 2, y, id: 2 },
   ];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(90).slice(0, 1) });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(90) });
-  for (let spread = 100; spread <= 250; spread += 10) {
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(spread) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(from).slice(0, 1) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(from) });
+  const steps = 16;
+  for (let step = 1; step <= steps; ++step) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(from + (to - from) * step / steps) });
     await sleep(16);
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
@@ -173,7 +175,6 @@ if (browsers.includes('chromium')) {
         // Each gesture with what it must do to the picture, seen from
         // before it to after it.
         const gestures = [
-          { name: 'a tap on the picture', turns: true, act: () => page.touchscreen.tap(picture.x, picture.y) },
           {
             name: 'a tap on the full-screen control',
             turns: false,
@@ -183,9 +184,15 @@ if (browsers.includes('chromium')) {
           {
             name: 'two fingers spreading',
             turns: false,
-            act: () => pinch(cdp, picture.x, picture.y),
-            check: (before, after) => assert.ok(after.width > 2 * before.width,
-              `the picture was not enlarged (${before.width} to ${after.width} CSS pixels across)`),
+            act: () => pinch(cdp, picture.x, picture.y, 90, 250),
+            check: async (before, after) => {
+              assert.ok(after.width > 2 * before.width,
+                `the picture was not enlarged (${before.width} to ${after.width} CSS pixels across)`);
+              await page.screenshot({ path: path.join(shots, 'chromium-phone-enlarged.png') });
+              // Drawn at the size it covers, up to 2048 pixels across.
+              const buffer = await page.$eval('#screen', (canvas) => canvas.width);
+              assert.ok(buffer > small.width * 3, `the enlarged picture is drawn at ${buffer} pixels across`);
+            },
           },
           { name: 'a tap on the enlarged picture', turns: true, act: () => page.touchscreen.tap(195, 300) },
           {
@@ -195,6 +202,13 @@ if (browsers.includes('chromium')) {
             check: (before, after) => assert.ok(after.left < before.left - 60,
               `the enlarged picture did not follow the finger (${before.left} to ${after.left})`),
           },
+          {
+            name: 'two fingers closing',
+            turns: false,
+            act: () => pinch(cdp, picture.x, picture.y, 250, 60),
+            check: (before, after) => assert.deepEqual(after, small, 'the picture is not back at its own size'),
+          },
+          { name: 'a tap on the picture', turns: true, act: () => page.touchscreen.tap(picture.x, picture.y) },
         ];
         for (const { name, turns, act, check } of gestures) {
           const presses = pressesOf(lines, 'space');
@@ -206,10 +220,6 @@ if (browsers.includes('chromium')) {
             `${name} ${turns ? 'did not turn' : 'turned'} the page`);
           if (check) await check(before, await pictureBox(page));
         }
-        await page.screenshot({ path: path.join(shots, 'chromium-phone-enlarged.png') });
-        // Drawn at the size it covers, up to 2048 pixels across.
-        const buffer = await page.$eval('#screen', (canvas) => canvas.width);
-        assert.ok(buffer > small.width * 3, `the enlarged picture is drawn at ${buffer} pixels across`);
 
         await tapOn(page, '#end');
         await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
