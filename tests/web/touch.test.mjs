@@ -39,10 +39,11 @@ const words = {
   keys: { shown: [/click or press a key to start/, /SPACE/, /F full screen/, /ESC ends the show/], hidden: /tap to start|two fingers/ },
 };
 
-async function openStart(browser, url, viewport) {
+async function openStart(browser, url, viewport, prepare = null) {
   const page = await browser.newPage();
   const lines = recordConsole(page);
   await page.setViewport(viewport);
+  if (prepare) await prepare(page);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
   return { page, lines };
@@ -160,7 +161,17 @@ if (browsers.includes('chromium')) {
       const server = await serveFolder(folder);
       const browser = await launch('chromium');
       try {
-        const { page, lines } = await openStart(browser, server.url, phone);
+        // The orientations the page asks the screen for, passed on to the
+        // browser (headless Chromium refuses them all).
+        const watchLocks = (page) => page.evaluateOnNewDocument(() => {
+          window.orientationLocks = [];
+          const lock = screen.orientation.lock.bind(screen.orientation);
+          screen.orientation.lock = (orientation) => {
+            window.orientationLocks.push(orientation);
+            return lock(orientation);
+          };
+        });
+        const { page, lines } = await openStart(browser, server.url, phone, watchLocks);
         const cdp = await page.createCDPSession();
         await page.touchscreen.tap(195, 422);
         await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 20000 });
@@ -179,7 +190,10 @@ if (browsers.includes('chromium')) {
             name: 'a tap on the full-screen control',
             turns: false,
             act: () => tapOn(page, '#fullscreen'),
-            check: async () => assert.ok(await page.evaluate(() => !!document.fullscreenElement), 'not in full screen'),
+            check: async () => {
+              assert.ok(await page.evaluate(() => !!document.fullscreenElement), 'not in full screen');
+              assert.deepEqual(await page.evaluate(() => window.orientationLocks), ['landscape']);
+            },
           },
           {
             name: 'two fingers spreading',
