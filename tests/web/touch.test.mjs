@@ -36,7 +36,10 @@ const stillWords = [
 // What the start screen says for each input.
 const words = {
   touch: { shown: [/tap to start/, /a tap turns the page/, /two fingers/], hidden: /click|press a key|ESC|\bF\b/ },
-  keys: { shown: [/click or press a key to start/, /SPACE/, /F full screen/, /ESC ends the show/], hidden: /tap to start|two fingers/ },
+  keys: {
+    shown: [/click or press a key to start/, /SPACE/, /F full screen/, /ESC ends the show/],
+    hidden: /tap to start|two fingers/,
+  },
 };
 
 async function openStart(browser, url, viewport, prepare = null) {
@@ -125,7 +128,8 @@ async function pinch(cdp, x, y, from, to) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(from) });
   const steps = 16;
   for (let step = 1; step <= steps; ++step) {
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(from + (to - from) * step / steps) });
+    const spread = from + ((to - from) * step) / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(spread) });
     await sleep(16);
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
