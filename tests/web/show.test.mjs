@@ -156,7 +156,7 @@ for (const browserName of browsers) {
   test(`${browserName}: the show from the start screen to its end, and again`, { timeout: 300000 }, async (t) => {
     const { server, page, lines, close } = await openShow(browserName);
     try {
-      const hint = await page.$eval('#start', (screen) => screen.textContent);
+      const hint = await page.$eval('#start', (screen) => screen.innerText);
       assert.match(hint, /click or press a key to start/);
       await page.screenshot({ path: path.join(shots, `${browserName}-start.png`) });
       const titles = [await page.title()];
