@@ -6,6 +6,8 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 18;
+// A run-length packet covers at most this many pixels.
+constexpr std::size_t kMaxRun = 128;
 
 unsigned readLe16(const unsigned char* bytes)
 {
@@ -51,6 +53,18 @@ TgaResult decodeTga(const unsigned char* data, std::size_t size, int maxSide, De
 
     const std::size_t pixelBytes = bits / 8;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // The header alone would otherwise decide how much is allocated: a few
+    // bytes claiming the largest sides would cost the full picture before
+    // the first missing pixel is noticed. Raw pixels take pixelBytes each; a
+    // run-length packet of up to kMaxRun pixels takes its own byte and at
+    // least one pixel's. (Divided rather than multiplied, so that no claim
+    // overflows.)
+    const std::size_t left = size - at;
+    const bool enoughData = runLength ? (count + kMaxRun - 1) / kMaxRun <= left / (1 + pixelBytes)
+                                      : count <= left / pixelBytes;
+    if (!enoughData)
+        return TgaResult::truncated;
+
     std::vector<unsigned char> rgba(count * 4);
     auto store = [&](std::size_t index, const unsigned char* pixel) {
         const unsigned char* bgr = pixel;

@@ -31,5 +31,7 @@ enum class TgaResult {
 };
 
 // Decodes size bytes at data into picture. Every length is checked against
-// the data before it is read. Anything but decoded leaves picture empty.
+// the data before it is read, and before the picture is allocated the data
+// must be long enough to describe every pixel the header claims. Anything
+// but decoded leaves picture empty.
 TgaResult decodeTga(const unsigned char* data, std::size_t size, int maxSide, DecodedPicture& picture);

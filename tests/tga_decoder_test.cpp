@@ -5,6 +5,7 @@
 #include "media/tga_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,22 @@ TgaResult decode(const Bytes& bytes, DecodedPicture& picture, int maxSide = kMax
     return decodeTga(exact.get(), bytes.size(), maxSide, picture);
 }
 
+Bytes repeated(const Bytes& bytes, int times)
+{
+    Bytes out;
+    for (int i = 0; i < times; ++i)
+        for (unsigned char byte : bytes)
+            out.push_back(byte);
+    return out;
+}
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 }  // namespace
 
 TEST(TgaDecoder, DecodesEveryKindItTakesToRgbaRowsFromTheTop)
@@ -100,6 +117,8 @@ TEST(TgaDecoder, DecodesEveryKindItTakesToRgbaRowsFromTheTop)
          2,
          2,
          {9, 8, 7, 255, 9, 8, 7, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
+        {"the longest run, 128 pixels from one packet, as the whole file",
+         tga({.type = 10, .width = 128, .height = 1}, {0xFF, 1, 2, 3}), 128, 1, repeated({3, 2, 1, 255}, 128)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -144,6 +163,11 @@ TEST(TgaDecoder, RefusesDamagedAndOtherFilesWithTheReasonAndAnEmptyPicture)
         {"no packet for the last pixels", tga(rle, {0x80, 1, 2, 3}), TgaResult::truncated},
         {"a run without its pixel", tga(rle, {0x81, 1, 2}), TgaResult::truncated},
         {"a raw packet cut short", tga(rle, {0x01, 1, 2, 3, 4}), TgaResult::truncated},
+        // The peak only shows what goes beyond it, so the second claims more.
+        {"a header claiming half the largest picture, with one pixel",
+         tga({.width = kMaxSide, .height = kMaxSide / 2, .bits = 32}, {1, 2, 3, 4}), TgaResult::truncated},
+        {"a run-length header claiming the largest picture, with one packet",
+         tga({.type = 10, .width = kMaxSide, .height = kMaxSide}, {0xFF, 1, 2, 3}), TgaResult::truncated},
         {"grey pixels", tga(grey, {7}), TgaResult::unsupported},
         {"columns from the right", tga({.descriptor = kRightFirst}, {1, 2, 3}), TgaResult::unsupported},
         {"16-bit true colour", tga({.bits = 16}, {1, 2}), TgaResult::unsupported},
@@ -165,9 +189,13 @@ TEST(TgaDecoder, RefusesDamagedAndOtherFilesWithTheReasonAndAnEmptyPicture)
         picture.width = 5;
         picture.height = 5;
         picture.rgba.assign(100, 1);
+        const long peakBefore = peakResidentKilobytes();
         EXPECT_EQ(decode(c.file, picture), c.result);
         EXPECT_EQ(picture.width, 0);
         EXPECT_EQ(picture.height, 0);
         EXPECT_TRUE(picture.rgba.empty());
+        // Refusing a few bytes must not first set aside the picture their
+        // header claims (64 MB at the largest sides here).
+        EXPECT_LT(peakResidentKilobytes() - peakBefore, 16L * 1024) << "kilobytes";
     }
 }
