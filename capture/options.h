@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/offscreen_gl.h"
+#include "capture/offscreen_gl.h"
 
 #include <cstdint>
 #include <string>

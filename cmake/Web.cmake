@@ -11,12 +11,12 @@ endif()
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
 
 # A file foo_web.cpp stands in for foo_posix.cpp, or for foo.cpp where there
-# is no posix one; the other posix files serve the browser as they are. Drawing off screen is the capture
-# tool's and has no place here, nor have the desktop's sound backends, which
-# serve sound_device.cpp, for which sound_device_web.cpp stands in.
+# is no posix one; the other posix files serve the browser as they are. The
+# desktop's sound backends have no place here: they serve sound_device.cpp,
+# for which sound_device_web.cpp stands in.
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
   engine/*.cpp media/*.cpp show/*.cpp platform/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "_win32\\.cpp$|/offscreen_gl_posix\\.cpp$|/sound_backend[^/]*\\.cpp$")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "_win32\\.cpp$|/sound_backend[^/]*\\.cpp$")
 foreach(source ${CORE_SOURCES})
   if(source MATCHES "_web\\.cpp$")
     string(REGEX REPLACE "_web\\.cpp$" "_posix.cpp" _posix "${source}")

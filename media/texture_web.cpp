@@ -1,11 +1,13 @@
 // Textures in the browser. Emscripten's SDL keeps its surfaces in canvases
 // and its read streams as handles, so SDL_image's loaders and the blit that
-// pads a picture cannot run there. TGA pictures, the show's own, are decoded
-// here to the texels SDL_image gives (the stb_image decoder emscripten links
-// in misreads colour-mapped TGA files with an ID field, such as ours); BMP and
+// pads a picture cannot run there. TGA pictures, the show's own, go to our
+// own decoder (media/tga_decoder.h; the stb_image decoder emscripten links in
+// misreads colour-mapped TGA files with an ID field, such as ours); BMP and
 // PNG, which announce themselves, go to stb_image.
 
 #include "media/texture.h"
+
+#include "media/tga_decoder.h"
 
 #include "platform/resources.h"
 
@@ -28,120 +30,6 @@ struct PixelsFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;  // rows from the top
-};
-
-unsigned readLe16(const unsigned char* bytes)
-{
-    return bytes[0] | (bytes[1] << 8);
-}
-
-// Uncompressed or run-length coded TGA, colour-mapped (8-bit indices into
-// 24- or 32-bit entries) or true colour (24 or 32 bits). Every length is
-// checked against the data before it is read.
-bool decodeTga(const unsigned char* data, std::size_t size, Picture& picture)
-{
-    constexpr std::size_t kHeaderSize = 18;
-    if (size < kHeaderSize)
-        return false;
-    const unsigned idLength = data[0];
-    const unsigned mapType = data[1];
-    const unsigned type = data[2];
-    const unsigned mapFirst = readLe16(data + 3);
-    const unsigned mapLength = readLe16(data + 5);
-    const unsigned mapBits = data[7];
-    const int width = static_cast<int>(readLe16(data + 12));
-    const int height = static_cast<int>(readLe16(data + 14));
-    const unsigned bits = data[16];
-    const bool topFirst = (data[17] & 0x20) != 0;
-    const bool rightFirst = (data[17] & 0x10) != 0;
-    const bool mapped = type == 1 || type == 9;
-    const bool trueColour = type == 2 || type == 10;
-    const bool runLength = type == 9 || type == 10;
-    if ((!mapped && !trueColour) || width < 1 || height < 1 || width > kMaxDecodedSide ||
-        height > kMaxDecodedSide || rightFirst)
-        return false;
-    if (mapped && (mapType != 1 || bits != 8 || (mapBits != 24 && mapBits != 32)))
-        return false;
-    if (trueColour && bits != 24 && bits != 32)
-        return false;
-
-    std::size_t at = kHeaderSize + idLength;
-    const std::size_t mapBytes = mapType == 1 ? static_cast<std::size_t>(mapLength) * ((mapBits + 7) / 8) : 0;
-    if (at + mapBytes > size)
-        return false;
-    const unsigned char* map = data + at;
-    at += mapBytes;
-
-    const std::size_t pixelBytes = bits / 8;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<unsigned char> rgba(count * 4);
-    auto store = [&](std::size_t index, const unsigned char* pixel) {
-        const unsigned char* bgr = pixel;
-        unsigned char alpha = 255;
-        if (mapped) {
-            const unsigned entry = pixel[0];
-            if (entry < mapFirst || entry - mapFirst >= mapLength)
-                return false;
-            const std::size_t entryBytes = mapBits / 8;
-            bgr = map + (entry - mapFirst) * entryBytes;
-            if (entryBytes == 4)
-                alpha = bgr[3];
-        } else if (pixelBytes == 4) {
-            alpha = pixel[3];
-        }
-        const int column = static_cast<int>(index % static_cast<std::size_t>(width));
-        const int row = static_cast<int>(index / static_cast<std::size_t>(width));
-        const int top = topFirst ? row : height - 1 - row;
-        unsigned char* out = &rgba[(static_cast<std::size_t>(top) * width + column) * 4];
-        out[0] = bgr[2];
-        out[1] = bgr[1];
-        out[2] = bgr[0];
-        out[3] = alpha;
-        return true;
-    };
-
-    std::size_t index = 0;
-    while (index < count) {
-        if (!runLength) {
-            if (at + pixelBytes > size || !store(index, data + at))
-                return false;
-            at += pixelBytes;
-            ++index;
-            continue;
-        }
-        if (at >= size)
-            return false;
-        const unsigned packet = data[at++];
-        const std::size_t length = (packet & 0x7F) + 1u;
-        if (index + length > count)
-            return false;
-        if (packet & 0x80) {
-            if (at + pixelBytes > size)
-                return false;
-            for (std::size_t i = 0; i < length; ++i) {
-                if (!store(index++, data + at))
-                    return false;
-            }
-            at += pixelBytes;
-        } else {
-            if (at + length * pixelBytes > size)
-                return false;
-            for (std::size_t i = 0; i < length; ++i, at += pixelBytes) {
-                if (!store(index++, data + at))
-                    return false;
-            }
-        }
-    }
-    picture.width = width;
-    picture.height = height;
-    picture.rgba = std::move(rgba);
-    return true;
-}
-
 bool announcesBmpOrPng(const unsigned char* data, std::size_t size)
 {
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -149,7 +37,7 @@ bool announcesBmpOrPng(const unsigned char* data, std::size_t size)
 }
 
 // BMP and PNG through stb_image, after a look at the sides its header gives.
-bool decodeAnnounced(const unsigned char* data, std::size_t size, Picture& picture)
+bool decodeAnnounced(const unsigned char* data, std::size_t size, DecodedPicture& picture)
 {
     if (!announcesBmpOrPng(data, size) || size > static_cast<std::size_t>(INT_MAX))
         return false;
@@ -201,10 +89,11 @@ bool Texture::uploadSurface(SDL_Surface*, float*)
 bool Texture::loadFromResource(const char* name)
 {
     const ResourceBytes bytes = findResource(name);
-    Picture picture;
-    const bool decoded = bytes.data != nullptr && bytes.size != 0 &&
-                         (decodeAnnounced(bytes.data, bytes.size, picture) ||
-                          decodeTga(bytes.data, bytes.size, picture));
+    DecodedPicture picture;
+    const bool decoded =
+        bytes.data != nullptr && bytes.size != 0 &&
+        (decodeAnnounced(bytes.data, bytes.size, picture) ||
+         decodeTga(bytes.data, bytes.size, kMaxDecodedSide, picture) == TgaResult::decoded);
     releaseResource(bytes);
     if (!decoded)
         return false;

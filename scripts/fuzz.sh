@@ -10,7 +10,7 @@
 #   -m          afterwards, minimise what was found together with the seeds
 #               back into tests/fuzz/corpus/<target> (inputs named
 #               regression-* are kept as they are)
-#   TARGET      picture, module or log (default: all three)
+#   TARGET      picture, tga, module or log (default: all four)
 #
 # FUZZ_BUILD_DIR puts the build elsewhere (default build-fuzz).
 set -euo pipefail
@@ -28,7 +28,7 @@ while getopts "t:m" option; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(picture module log)
+((${#targets[@]} > 0)) || targets=(picture tga module log)
 
 build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -6,6 +6,7 @@
 #include "tests/fuzz/log_target.cpp"
 #include "tests/fuzz/module_target.cpp"
 #include "tests/fuzz/picture_target.cpp"
+#include "tests/fuzz/tga_target.cpp"
 
 #include "tests/support/gl_test.h"
 
@@ -82,6 +83,24 @@ TEST_F(PictureCorpus, EveryInputDecodesOrIsRefusedCleanly)
     EXPECT_GT(loaded, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+// The browser's TGA decoder, natively: its texture is not built here.
+TEST(TgaCorpus, EveryInputDecodesOrIsRefusedCleanly)
+{
+    const std::vector<Input> inputs = corpus("tga");
+    ASSERT_FALSE(inputs.empty());
+    int decoded = 0;
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        replay(fuzzTga, input);
+        DecodedPicture picture;
+        decoded += decodeTga(input.bytes.data(), input.bytes.size(), kLargestTgaSide, picture) ==
+                           TgaResult::decoded
+                       ? 1
+                       : 0;
+    }
+    EXPECT_GT(decoded, 0);
 }
 
 TEST(ModuleCorpus, EveryInputPlaysOrIsRefusedCleanly)

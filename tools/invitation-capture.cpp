@@ -10,7 +10,7 @@
 #include "engine/application.h"
 #include "engine/gl_extensions.h"
 #include "media/music_player.h"
-#include "platform/offscreen_gl.h"
+#include "capture/offscreen_gl.h"
 #include "platform/resources.h"
 #include "platform/screen_mode.h"
 #include "platform/sound_system.h"

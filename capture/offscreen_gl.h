@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+class OffscreenContext;
+
 // An OpenGL context that draws into a framebuffer of its own, with nothing
 // shown on any screen: colour and a 24-bit depth buffer of the requested
 // size, bound as the draw and read target for as long as the object lives.
@@ -39,12 +41,13 @@ public:
     // rows from the top; rgb must hold width * height * 3 bytes.
     void readRgb(std::uint8_t* rgb);
 
-    struct Context;
-
 private:
-    OffscreenGl() = default;
+    struct FramebufferCalls;
 
-    std::unique_ptr<Context> context_;
+    OffscreenGl();
+
+    std::unique_ptr<OffscreenContext> context_;
+    std::unique_ptr<FramebufferCalls> calls_;
     std::string description_;
     int width_ = 0;
     int height_ = 0;
