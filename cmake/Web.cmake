@@ -10,24 +10,7 @@ endif()
 
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
 
-# A file foo_web.cpp stands in for foo_posix.cpp, or for foo.cpp where there
-# is no posix one; the other posix files serve the browser as they are. The
-# desktop's sound backends have no place here: they serve sound_device.cpp,
-# for which sound_device_web.cpp stands in.
-file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  engine/*.cpp media/*.cpp show/*.cpp platform/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "_win32\\.cpp$|/sound_backend[^/]*\\.cpp$")
-foreach(source ${CORE_SOURCES})
-  if(source MATCHES "_web\\.cpp$")
-    string(REGEX REPLACE "_web\\.cpp$" "_posix.cpp" _posix "${source}")
-    if(NOT EXISTS "${_posix}")
-      string(REGEX REPLACE "_web\\.cpp$" ".cpp" _posix "${source}")
-    endif()
-    list(APPEND _replaced "${_posix}")
-  endif()
-endforeach()
-list(REMOVE_ITEM CORE_SOURCES ${_replaced})
-
+invitation_core_sources(CORE_SOURCES)
 add_library(invitation_core STATIC ${CORE_SOURCES})
 # OpenGL's header is gl4es's, which renames every call to its own; GLU's is
 # GLU's own, unrenamed like the library; and the extension header is
@@ -82,7 +65,7 @@ set(_link_options
   ${_preload}
   # The loop yields to the browser once a frame, at the buffer swap; only
   # the direct calls from main down to it need to be able to unwind, and
-  # waitForNextFrame (platform/video_mode_web.cpp) is where it suspends.
+  # waitForNextFrame (platform/web/video_mode.cpp) is where it suspends.
   "SHELL:-s ASYNCIFY=1" "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
   "SHELL:-s ASYNCIFY_IMPORTS=['waitForNextFrame']"
   "SHELL:-s FULL_ES2=1" "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s STB_IMAGE=1"
@@ -92,8 +75,8 @@ set(_link_options
   "SHELL:-s EXIT_RUNTIME=1" "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']"
   # The web platform takes over a few SDL and OpenGL calls and the exit
-  # (see platform/video_mode_web.cpp, key_events_web.cpp and
-  # polygon_smoothing_web.cpp).
+  # (see platform/web/video_mode.cpp, key_events.cpp and
+  # polygon_smoothing.cpp).
   "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=exit" "-Wl,--wrap=SDL_PollEvent"
   "-Wl,--wrap=gl4es_glEnable" "-Wl,--wrap=gl4es_glDisable" "-Wl,--wrap=gl4es_glHint")
 target_link_options(invitation PRIVATE ${_link_options} "-Wl,--wrap=SDL_GL_SwapBuffers")

@@ -51,9 +51,7 @@ windows_library(Windows::KissFFT KISSFFT kissfft-float)
 # FTGL's headers would otherwise import it from a DLL.
 target_compile_definitions(Windows::FTGL INTERFACE FTGL_LIBRARY_STATIC)
 
-file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  engine/*.cpp media/*.cpp show/*.cpp platform/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "_posix\\.cpp$|_web\\.cpp$")
+invitation_core_sources(CORE_SOURCES)
 add_library(invitation_core STATIC ${CORE_SOURCES})
 target_include_directories(invitation_core PUBLIC ${CMAKE_SOURCE_DIR})
 # windows.h, which OpenGL's header brings in, would otherwise define min and

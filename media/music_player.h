@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "platform/music_clock.h"
 
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 
 #include <algorithm>
 

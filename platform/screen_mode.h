@@ -9,7 +9,7 @@
 // in the viewport below: the show's projections are in units of their own,
 // so nothing else changes. A window is opened at the size asked for. In the
 // browser the page sizes the canvas and the viewport follows it
-// (video_mode_web.cpp). Null, with the library's error text, on failure.
+// (platform/web/video_mode.cpp). Null, with the library's error text, on failure.
 SDL_Surface* openScreen(int width, int height, int bitsPerPixel, Uint32 flags);
 
 // The show is drawn for a 4:3 screen; any other shape gets the 4:3 picture

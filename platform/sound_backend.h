@@ -7,7 +7,7 @@
 #include <vector>
 
 // One of the system's ways to play sound, under the sound device
-// (platform/sound_device.cpp), which picks the first of the platform's list
+// (platform/desktop/sound_device.cpp), which picks the first of the platform's list
 // that opens and, when it goes away, keeps the music's pace until one opens
 // again. Each counts from its own opening: a backend opened again after a
 // loss starts from 0.
@@ -33,8 +33,8 @@ public:
     virtual std::int64_t heardFrames() = 0;
 };
 
-// The platform's backends, the preferred first (sound_backends_posix.cpp,
-// sound_backends_win32.cpp).
+// The platform's backends, the preferred first (platform/linux/sound_backends.cpp,
+// platform/windows/sound_backends.cpp).
 std::vector<std::unique_ptr<SoundBackend>> platformSoundBackends();
 
 // The backends there are.

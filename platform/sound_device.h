@@ -5,8 +5,8 @@
 // The system's sound output under the sound layer: it asks the layer for
 // mixed 16-bit stereo frames when it wants them and says which of them the
 // listener hears now. One file a platform: SDL's audio on the desktop
-// (sound_device.cpp), the page's Web Audio in the browser
-// (sound_device_web.cpp).
+// (platform/desktop/sound_device.cpp), the page's Web Audio in the browser
+// (platform/web/sound_device.cpp).
 
 // Fills frames interleaved frames (left, right, ...). The desktop's output
 // calls it on a thread of its own; the browser's on the main thread,

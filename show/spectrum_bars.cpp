@@ -1,7 +1,7 @@
 #include "show/spectrum_bars.h"
 
 #include "engine/gl.h"
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 
 #include <GL/gl.h>
 

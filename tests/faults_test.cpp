@@ -5,7 +5,7 @@
 #include "engine/application.h"
 #include "media/music_player.h"
 #include "platform/resources.h"
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 #include "show/show.h"
 #include "show/spectrum_bars.h"
 #include "tests/support/gl_test.h"

@@ -1,7 +1,7 @@
 #include "media/music_player.h"
 
 #include "platform/resources.h"
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 #include "tests/support/sine_module.h"
 
 #include <SDL.h>

@@ -1,5 +1,5 @@
-#include "platform/sound_system.h"
-#include "platform/spectrum_analyser.h"
+#include "sound/sound_system.h"
+#include "sound/spectrum_analyser.h"
 #include "tests/support/sine_module.h"
 
 #include <SDL.h>

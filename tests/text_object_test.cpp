@@ -1,6 +1,6 @@
 #include "media/text_object.h"
 #include "engine/gl.h"
-#include "platform/font_lookup_posix.h"
+#include "platform/linux/font_lookup.h"
 #include "tests/support/gl_test.h"
 
 #include <GL/gl.h>

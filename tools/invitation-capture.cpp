@@ -13,7 +13,7 @@
 #include "capture/offscreen_gl.h"
 #include "platform/resources.h"
 #include "platform/screen_mode.h"
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 #include "show/intro.h"
 #include "show/show.h"
 

@@ -16,7 +16,7 @@
 // figures.
 
 #include "platform/resources.h"
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 
 #include <SDL.h>
 

@@ -4,8 +4,8 @@
 
 #include "media/music_player.h"
 #include "platform/resources.h"
-#include "platform/sound_system.h"
-#include "platform/spectrum_analyser.h"
+#include "sound/sound_system.h"
+#include "sound/spectrum_analyser.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "tests/support/gl_test.h"
 
 #include "engine/application.h"
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

@@ -45,7 +45,7 @@ void letHostBreathe()
 }
 
 // The show's build puts the wait for the browser's next frame behind every
-// buffer swap (platform/video_mode_web.cpp), which would cap every scene
+// buffer swap (platform/web/video_mode.cpp), which would cap every scene
 // at the display's rate. The benchmark is linked without that wrap: its
 // swaps go straight to SDL, and the frame wait, linked in but never called,
 // finds SDL's own swap under the name the wrap would have given it.

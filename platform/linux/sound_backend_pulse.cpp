@@ -1,6 +1,6 @@
 #include "platform/sound_backend.h"
 
-#include "platform/sound_backend_pulse_library.h"
+#include "platform/linux/pulse_library.h"
 
 #include <SDL.h>
 

@@ -20,7 +20,7 @@ class SampleHistory {
 public:
     // 1.5 s at 44.1 kHz: room for a window behind everything an output
     // queues and the latency of its device (the browser's keeps three
-    // quarters of a second queued; see sound_device_web.cpp).
+    // quarters of a second queued; see platform/web/sound_device.cpp).
     static constexpr int kCapacity = 1 << 16;
 
     SampleHistory();

@@ -1,4 +1,4 @@
-#include "platform/spectrum_analyser.h"
+#include "sound/spectrum_analyser.h"
 
 #include <algorithm>
 #include <cmath>

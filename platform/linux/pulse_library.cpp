@@ -1,4 +1,4 @@
-#include "platform/sound_backend_pulse_library.h"
+#include "platform/linux/pulse_library.h"
 
 #include <dlfcn.h>
 

@@ -8,7 +8,7 @@
 
 #include "platform/sound_device.h"
 
-#include "platform/spectrum_analyser.h"
+#include "sound/spectrum_analyser.h"
 
 #include <emscripten.h>
 

@@ -1,7 +1,7 @@
-#include "platform/sound_system.h"
+#include "sound/sound_system.h"
 
 #include "platform/sound_device.h"
-#include "platform/spectrum_analyser.h"
+#include "sound/spectrum_analyser.h"
 
 #include <libopenmpt/libopenmpt.h>
 

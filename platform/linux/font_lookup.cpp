@@ -1,4 +1,4 @@
-#include "platform/font_lookup_posix.h"
+#include "platform/linux/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
