@@ -37,13 +37,8 @@ jobs=$(nproc)
 # Bump when a recipe below changes what gets built.
 recipe_version=1
 
-declare -A debian_source=([libopenmpt]=libopenmpt)
-declare -A upstream_version=([libopenmpt]=0.6.9 [sdl-image]=1.2.12)
-declare -A third_party_file=([sdl-image]=SDL_image-release-1.2.12.tar.gz)
-declare -A third_party_sha256=([sdl-image]=bc81fa6c024c5847256cf0a706c0cd07f36709b82803109fe8037dfc586e203f)
-declare -A third_party_origin=(
-  [sdl-image]="libsdl-org/SDL_image, tag release-1.2.12, commit 220be3fd43a85921138072ed847b7e4bc5ad163e"
-)
+# shellcheck source=scripts/libraries.bash
+source "$repo/scripts/libraries.bash"
 dependencies=(libopenmpt sdl-image)
 
 builder=build-linux-libraries
@@ -62,12 +57,8 @@ dep_cflags="-O2 -fPIC -ffile-prefix-map=$deps=."
 
 build_libopenmpt() {
   fetch_debian_source libopenmpt "$src"
-  # Plain tracker modules only: no compressed samples or containers.
-  "$src/configure" --prefix="$final" --enable-static --disable-shared --with-pic \
-    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
-    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
-    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
-    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc >configure.log 2>&1
+  "$src/configure" --prefix="$final" --with-pic CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
+    "${libopenmpt_options[@]}" >configure.log 2>&1
   make -j"$jobs" >make.log 2>&1
   make install DESTDIR="$stage" >install.log 2>&1
 }
@@ -77,8 +68,7 @@ build_sdl_image() {
   # The pictures are TGA, which needs no codec library; BMP and PNG stay
   # offered as in the normal build, with libpng linked in rather than
   # opened at run time.
-  "$src/configure" --prefix="$final" --enable-static --disable-shared --with-pic \
-    CFLAGS="$dep_cflags" --disable-sdltest \
+  "$src/configure" --prefix="$final" --with-pic CFLAGS="$dep_cflags" "${sdl_image_options[@]}" \
     --enable-png --disable-png-shared --disable-jpg --disable-tif --disable-webp >configure.log 2>&1
   make -j"$jobs" libSDL_image.la >make.log 2>&1
   make install-libLTLIBRARIES install-libSDL_imageincludeHEADERS install-pkgconfigDATA \

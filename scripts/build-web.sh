@@ -49,15 +49,8 @@ jobs=2
 # Bump when a recipe below changes what gets built.
 recipe_version=1
 
-declare -A debian_source=(
-  [freetype]=freetype [libglu]=libglu [ftgl]=ftgl [libopenmpt]=libopenmpt [kissfft]=kissfft
-)
-declare -A upstream_version=(
-  [freetype]=2.12.1 [libglu]=9.0.2 [ftgl]=2.4.0 [libopenmpt]=0.6.9 [kissfft]=131.1.0 [gl4es]=1.1.6
-)
-declare -A third_party_file=([gl4es]=gl4es-1.1.6.tar.gz)
-declare -A third_party_sha256=([gl4es]=3ebb24aa4e03529d2766a948a5079da8ca8fe83384b3c825e2954a371e064cee)
-declare -A third_party_origin=([gl4es]="ptitSeb/gl4es, tag v1.1.6, commit c9895df34cd466c23bc60c2bd3db3d87e98fcbe7")
+# shellcheck source=scripts/libraries.bash
+source "$repo/scripts/libraries.bash"
 # In build order: each needs only those before it. The slowest comes first
 # so that a run that is stopped and started again has the most to show.
 dependencies=(libopenmpt gl4es freetype libglu ftgl kissfft)
@@ -125,16 +118,11 @@ compile_archive() {
 
 build_libopenmpt() {
   fetch_debian_source libopenmpt "$src"
-  # Plain tracker modules only: no compressed samples or containers. No
-  # threads: the browser would need cross-origin isolation for them.
+  # No threads: the browser would need cross-origin isolation for them.
   # Its config.sub does not know emscripten as a system; a bare wasm32 host
   # is enough to make configure cross-compile with what emconfigure sets.
   emconfigure "$src/configure" --host=wasm32-unknown-none --prefix="$final" \
-    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
-    --enable-static --disable-shared \
-    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
-    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
-    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc >configure.log 2>&1
+    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" "${libopenmpt_options[@]}" >configure.log 2>&1
   emmake make -j"$jobs" >make.log 2>&1
   make install DESTDIR="$stage" >install.log 2>&1
 }
@@ -154,8 +142,7 @@ build_gl4es() {
 
 build_freetype() {
   fetch_debian_source freetype "$src"
-  cmake_dep -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  cmake_dep "${freetype_options[@]}"
 }
 
 build_libglu() {
@@ -193,8 +180,7 @@ EOF
 
 build_kissfft() {
   fetch_debian_source kissfft "$src"
-  cmake_dep -DKISSFFT_STATIC=ON -DKISSFFT_DATATYPE=float -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
-    -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF
+  cmake_dep "${kissfft_options[@]}" -DKISSFFT_PKGCONFIG=OFF
 }
 
 build_dependencies

@@ -52,26 +52,8 @@ toolchain_file="$repo/cmake/x86_64-w64-mingw32.cmake"
 # Bump when a recipe below changes what gets built.
 recipe_version=2
 
-# Upstream versions; the Debian revision is whatever bookworm has for them.
-declare -A debian_source=(
-  [sdl2]=libsdl2 [freetype]=freetype [ftgl]=ftgl [libopenmpt]=libopenmpt [kissfft]=kissfft
-)
-declare -A upstream_version=(
-  [sdl2]=2.26.5 [freetype]=2.12.1 [ftgl]=2.4.0 [libopenmpt]=0.6.9 [kissfft]=131.1.0
-  [sdl12-compat]=1.2.60 [sdl-image]=1.2.12
-)
-declare -A third_party_file=(
-  [sdl12-compat]=sdl12-compat-release-1.2.60.tar.gz
-  [sdl-image]=SDL_image-release-1.2.12.tar.gz
-)
-declare -A third_party_sha256=(
-  [sdl12-compat]=295d5bc0897a8a25ca343966adaf2f0d1054c0ba10acb73e37f31fe598e0fd36
-  [sdl-image]=bc81fa6c024c5847256cf0a706c0cd07f36709b82803109fe8037dfc586e203f
-)
-declare -A third_party_origin=(
-  [sdl12-compat]="libsdl-org/sdl12-compat, tag release-1.2.60, commit 43887001c05c64eb23eb5312c0f62e9841618700"
-  [sdl-image]="libsdl-org/SDL_image, tag release-1.2.12, commit 220be3fd43a85921138072ed847b7e4bc5ad163e"
-)
+# shellcheck source=scripts/libraries.bash
+source "$repo/scripts/libraries.bash"
 # In build order: each needs only those before it.
 dependencies=(sdl2 sdl12-compat sdl-image freetype ftgl libopenmpt kissfft)
 
@@ -150,7 +132,7 @@ build_sdl12_compat() {
 build_sdl_image() {
   unpack_third_party sdl-image "$src"
   # Only the TGA decoder is used, and it needs no codec library.
-  autotools_dep --enable-static --disable-shared --disable-sdltest \
+  autotools_dep "${sdl_image_options[@]}" \
     --disable-png --disable-jpg --disable-tif --disable-webp \
     --with-sdl-prefix="$deps/sdl12-compat"
   make -j"$jobs" libSDL_image.la >make.log 2>&1
@@ -160,8 +142,7 @@ build_sdl_image() {
 
 build_freetype() {
   fetch_debian_source freetype "$src"
-  cmake_dep -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  cmake_dep "${freetype_options[@]}"
 }
 
 build_ftgl() {
@@ -176,19 +157,14 @@ build_ftgl() {
 
 build_libopenmpt() {
   fetch_debian_source libopenmpt "$src"
-  # Plain tracker modules only: no compressed samples or containers.
-  autotools_dep --enable-static --disable-shared \
-    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
-    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
-    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
+  autotools_dep "${libopenmpt_options[@]}"
   make -j"$jobs" >make.log 2>&1
   make install DESTDIR="$stage" >install.log 2>&1
 }
 
 build_kissfft() {
   fetch_debian_source kissfft "$src"
-  cmake_dep -DKISSFFT_STATIC=ON -DKISSFFT_DATATYPE=float -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
-    -DKISSFFT_PKGCONFIG=ON -DKISSFFT_OPENMP=OFF
+  cmake_dep "${kissfft_options[@]}" -DKISSFFT_PKGCONFIG=ON
 }
 
 build_dependencies
