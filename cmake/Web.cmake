@@ -42,13 +42,11 @@ add_custom_command(TARGET invitation POST_BUILD COMMAND ${_stable_package_id}
 
 # What the program reads at run time, packed into invitation.data: the
 # embedded resources by name, and the two fonts where the font lookup looks.
-set(_resources PIC1 PIC2 PIC3 PIC4 PIC5 KIVO OXMMUSIC)
-set(_resource_files PIC1.tga PIC2.tga PIC3.tga PIC4.tga PIC5.tga KIVO.tga OXMMUSIC.xm)
 set(_preload "")
 set(_data_depends "")
-foreach(name file IN ZIP_LISTS _resources _resource_files)
-  list(APPEND _preload "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/${file}@/resources/${name}")
-  list(APPEND _data_depends "${CMAKE_SOURCE_DIR}/assets/${file}")
+foreach(name file IN ZIP_LISTS INVITATION_ASSET_NAMES INVITATION_ASSET_FILES)
+  list(APPEND _preload "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/${file}@/resources/${name}")
+  list(APPEND _data_depends "${CMAKE_SOURCE_DIR}/${file}")
 endforeach()
 foreach(face regular bold)
   if(NOT EXISTS "${INVITATION_WEB_FONT_${face}}")

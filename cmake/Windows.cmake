@@ -61,20 +61,25 @@ target_link_libraries(invitation_core PUBLIC
   Windows::SDL Windows::SDL_image Windows::FTGL Windows::FreeType Windows::OpenMPT Windows::KissFFT
   opengl32 glu32 shell32)
 
-# The pictures, the music and the icon are resources of the program.
-set(_resource_files
-  assets/ICONEN.ico assets/PIC1.tga assets/PIC2.tga assets/PIC3.tga assets/PIC4.tga
-  assets/PIC5.tga assets/KIVO.tga assets/OXMMUSIC.xm)
-set(_resource_paths "")
-foreach(file ${_resource_files})
-  if(NOT EXISTS "${CMAKE_SOURCE_DIR}/${file}")
-    message(FATAL_ERROR "${file} is missing; invitation.rc builds it into the program")
-  endif()
+# The program's icon, and the pictures and the music as raw data, looked up
+# by name at run time: resources of the program, in a resource script made
+# from the list of them.
+set(_script "// Made by cmake/Windows.cmake from cmake/Assets.cmake.\n")
+string(APPEND _script "ICONEN ICON \"${CMAKE_SOURCE_DIR}/assets/ICONEN.ico\"\n")
+set(_resource_paths "${CMAKE_SOURCE_DIR}/assets/ICONEN.ico")
+foreach(name file IN ZIP_LISTS INVITATION_ASSET_NAMES INVITATION_ASSET_FILES)
+  string(APPEND _script "${name} RCDATA \"${CMAKE_SOURCE_DIR}/${file}\"\n")
   list(APPEND _resource_paths "${CMAKE_SOURCE_DIR}/${file}")
 endforeach()
-set_source_files_properties(invitation.rc PROPERTIES OBJECT_DEPENDS "${_resource_paths}")
+foreach(path ${_resource_paths})
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "${path} is missing; the program carries it as a resource")
+  endif()
+endforeach()
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/invitation.rc" CONTENT "${_script}")
+set_source_files_properties("${CMAKE_BINARY_DIR}/invitation.rc" PROPERTIES OBJECT_DEPENDS "${_resource_paths}")
 
-add_executable(invitation WIN32 main.cpp invitation.rc)
+add_executable(invitation WIN32 main.cpp "${CMAKE_BINARY_DIR}/invitation.rc")
 target_link_libraries(invitation PRIVATE invitation_core)
 # Nothing of the compiler's runtime to carry along: the C++ library, the
 # compiler's support library and the threads underneath both are linked in.
