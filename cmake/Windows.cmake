@@ -61,7 +61,7 @@ target_include_directories(invitation_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(invitation_core PUBLIC NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(invitation_core PUBLIC
   Windows::SDL Windows::SDL_image Windows::FTGL Windows::FreeType Windows::OpenMPT Windows::KissFFT
-  opengl32 glu32 shell32)
+  opengl32 glu32 shell32 ole32)
 
 # The pictures, the music and the icon are resources of the program.
 set(_resource_files
