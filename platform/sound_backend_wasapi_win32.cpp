@@ -148,7 +148,8 @@ public:
             client_->Stop();
     }
 
-    // Everything up to the first buffer handed over and the output started.
+    // Everything short of playing: nothing is mixed until the main thread
+    // has the answer.
     bool open()
     {
         IMMDeviceEnumerator* enumerator = nullptr;
@@ -177,16 +178,23 @@ public:
         UINT64 frequency = 0;
         if (FAILED(clock_->GetFrequency(&frequency)) || frequency == 0)
             return false;
+        clockFrequency_ = frequency;
         if (sampleFormat_ != SampleFormat::stereo16)
             scratch_.resize(2 * static_cast<std::size_t>(bufferFrames_));
-        // A full buffer first: the output starts with all it can hold.
+        return true;
+    }
+
+    // A full buffer first, so that the output starts with all it can hold;
+    // the clock is the main thread's from then on.
+    bool start()
+    {
         if (!fill() || FAILED(client_->Start()))
             return false;
         started_ = true;
         std::lock_guard<std::mutex> guard(o_.clockLock);
         clock_->AddRef();
         o_.clock = clock_.get();
-        o_.clockFrequency = frequency;
+        o_.clockFrequency = clockFrequency_;
         return true;
     }
 
@@ -319,6 +327,7 @@ private:
     ComPointer<IAudioClock> clock_;
     std::unique_ptr<void, HandleClose> event_;
     UINT32 bufferFrames_ = 0;
+    std::uint64_t clockFrequency_ = 0;
     SampleFormat sampleFormat_ = SampleFormat::stereo16;
     int channels_ = 2;
     std::vector<std::int16_t> scratch_;
@@ -326,8 +335,8 @@ private:
 };
 
 // The mix thread: opens the output in COM's multithreaded apartment, says
-// whether it did, and plays until told to stop; all of WASAPI but the
-// clock's readings happens here.
+// whether it did, and plays until told to stop or the output goes; all of
+// WASAPI but the clock's readings happens here.
 void runOutput(std::shared_ptr<Output> o)
 {
     const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
@@ -345,7 +354,10 @@ void runOutput(std::shared_ptr<Output> o)
         o->answered.notify_all();
         if (opened) {
             task = raiseThisThreadsPriority();
-            stream.play();
+            if (stream.start())
+                stream.play();
+            else
+                o->failed = true;
         }
         std::lock_guard<std::mutex> guard(o->clockLock);
         if (o->clock != nullptr)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows program plays through the system's own audio (WASAPI) into a
-# PulseAudio server of the test's own, by way of Wine's PulseAudio driver;
+# The Windows program plays through the system's own audio (WASAPI, which
+# INVITATION_SOUND_OUTPUT=wasapi asks for) into a PulseAudio server of the
+# test's own, by way of Wine's PulseAudio driver;
 # the server goes away in the middle of the show and comes back: the show
 # runs on meanwhile (its clock follows the music and must not stand still
 # with an output that plays nothing), the music comes back when the server
@@ -40,8 +41,8 @@ capture --at 1250 -o "$pic2"
 
 start_sound_server || fail "no sound server"
 # The tests' display asks for SDL's dummy driver (scripts/test-display.sh);
-# without SDL_AUDIODRIVER the program takes its own output.
-start_windows_show -u SDL_AUDIODRIVER
+# without SDL_AUDIODRIVER the program takes the output asked for.
+start_windows_show -u SDL_AUDIODRIVER INVITATION_SOUND_OUTPUT=wasapi
 wait_for_window || fail "no window appeared"
 wait_for_stream || fail "the program does not play into the sound server through its WASAPI output"
 echo "the program plays into the sound server"
