@@ -59,7 +59,7 @@ target_include_directories(invitation_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(invitation_core PUBLIC NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(invitation_core PUBLIC
   Windows::SDL Windows::SDL_image Windows::FTGL Windows::FreeType Windows::OpenMPT Windows::KissFFT
-  opengl32 glu32 shell32)
+  opengl32 glu32 shell32 ole32)
 
 # The program's icon, and the pictures and the music as raw data, looked up
 # by name at run time: resources of the program, in a resource script made

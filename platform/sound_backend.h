@@ -40,6 +40,7 @@ std::vector<std::unique_ptr<SoundBackend>> platformSoundBackends();
 // The backends there are.
 std::unique_ptr<SoundBackend> makeSdlSoundBackend();
 std::unique_ptr<SoundBackend> makePulseSoundBackend();
+std::unique_ptr<SoundBackend> makeWasapiSoundBackend();
 
 // A sound server's account of its stream turned into frames heard. The
 // server says how far into the stream the sample at the speaker is, in
