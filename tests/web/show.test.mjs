@@ -490,7 +490,17 @@ for (const browserName of browsers) {
 
 // A picture the browser takes away (WEBGL_lose_context stands in for a
 // graphics reset) ends the show, music and all, with a sentence that says
-// why, and the show can be played again.
+// why, and the show can be played again. Taken away while the program waits
+// ready behind the start screen, it ends the show as soon as the viewer
+// starts it, with the same sentence.
+const losePicture = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+  const extension = gl && gl.getExtension('WEBGL_lose_context');
+  if (!extension) return false;
+  extension.loseContext();
+  return true;
+});
 for (const browserName of browsers) {
   test(`${browserName}: a lost picture ends the show and says so`, { timeout: 120000 }, async () => {
     const { page, lines, close } = await openShow(browserName);
@@ -498,15 +508,7 @@ for (const browserName of browsers) {
       await page.mouse.click(512, 384);
       await showStarted(page);
       await waitForShowTime(page, 100);
-      const lost = await page.evaluate(() => {
-        const canvas = document.getElementById('screen');
-        const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
-        const extension = gl && gl.getExtension('WEBGL_lose_context');
-        if (!extension) return false;
-        extension.loseContext();
-        return true;
-      });
-      assert.ok(lost, 'the browser cannot take the picture away here');
+      assert.ok(await losePicture(page), 'the browser cannot take the picture away here');
       await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
       const sentence = await page.$eval('#ended-text', (text) => text.textContent);
       assert.match(sentence, /took the picture away/);
@@ -518,6 +520,14 @@ for (const browserName of browsers) {
       await showStarted(page);
       await endShow(page);
       assert.equal(await page.$eval('#ended-text', (text) => text.textContent), 'The show has ended.');
+
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
+      assert.ok(await losePicture(page), 'the browser cannot take the picture away here');
+      await page.mouse.click(512, 384);
+      await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+      assert.match(await page.$eval('#ended-text', (text) => text.textContent), /took the picture away/,
+        'a picture lost before the start');
     } finally {
       await close();
     }
