@@ -90,7 +90,7 @@ total=0
 while read -r file; do
   bytes=$(gzip -9 -c "$work/zip/$file" | wc -c)
   total=$((total + bytes))
-  printf '  %-20s %9d bytes  (%d unpacked)\n' "$file" "$bytes" "$(stat -c %s "$work/zip/$file")"
+  printf '  %-22s %9d bytes  (%d as it is)\n' "$file" "$bytes" "$(stat -c %s "$work/zip/$file")"
 done < <(cd "$work/zip" && find . -type f -printf '%P\n' | LC_ALL=C sort)
-printf '  %-20s %9d bytes  (%s MB; the zip itself %d bytes)\n' total "$total" \
+printf '  %-22s %9d bytes  (%s MB; the zip itself %d bytes)\n' total "$total" \
   "$(awk -v bytes="$total" 'BEGIN { printf "%.2f", bytes / 1e6 }')" "$(stat -c %s "$zip")"
