@@ -43,10 +43,10 @@ add_custom_command(TARGET invitation POST_BUILD COMMAND ${_stable_package_id}
 # What the program reads at run time, packed into invitation.data: the
 # embedded resources by name, and the two fonts where the font lookup looks.
 set(_preload "")
-set(_data_depends "")
+set(_link_depends "")
 foreach(name file IN ZIP_LISTS INVITATION_ASSET_NAMES INVITATION_ASSET_FILES)
   list(APPEND _preload "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/${file}@/resources/${name}")
-  list(APPEND _data_depends "${CMAKE_SOURCE_DIR}/${file}")
+  list(APPEND _link_depends "${CMAKE_SOURCE_DIR}/${file}")
 endforeach()
 foreach(face regular bold)
   if(NOT EXISTS "${INVITATION_WEB_FONT_${face}}")
@@ -56,8 +56,9 @@ endforeach()
 # (SHELL: keeps CMake from folding the repeated option into one.)
 list(APPEND _preload "SHELL:--preload-file ${INVITATION_WEB_FONT_regular}@/fonts/arial.ttf"
   "SHELL:--preload-file ${INVITATION_WEB_FONT_bold}@/fonts/arialbd.ttf")
-list(APPEND _data_depends "${INVITATION_WEB_FONT_regular}" "${INVITATION_WEB_FONT_bold}")
-set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_data_depends})
+list(APPEND _link_depends "${INVITATION_WEB_FONT_regular}" "${INVITATION_WEB_FONT_bold}")
+list(APPEND _link_depends "${CMAKE_SOURCE_DIR}/platform/web/viewer_start.js")
+set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_link_depends})
 
 set(_link_options
   ${_preload}
@@ -72,6 +73,9 @@ set(_link_options
   "SHELL:-s MODULARIZE=1" "SHELL:-s EXPORT_NAME=createInvitation" "SHELL:-s INVOKE_RUN=0"
   "SHELL:-s EXIT_RUNTIME=1" "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']"
+  # ... and the program makes itself ready behind the start screen, and
+  # waits there for the viewer.
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/viewer_start.js"
   # The web platform takes over a few SDL and OpenGL calls and the exit
   # (see platform/web/video_mode.cpp, key_events.cpp and
   # polygon_smoothing.cpp).
@@ -86,7 +90,7 @@ target_link_options(invitation PRIVATE ${_link_options} "-Wl,--wrap=SDL_GL_SwapB
 # fails if the two ever differ.
 add_executable(invitation-bench tools/invitation-bench.cpp tools/bench/host_web.cpp)
 target_link_libraries(invitation-bench PRIVATE invitation_core)
-set_property(TARGET invitation-bench APPEND PROPERTY LINK_DEPENDS ${_data_depends})
+set_property(TARGET invitation-bench APPEND PROPERTY LINK_DEPENDS ${_link_depends})
 target_link_options(invitation-bench PRIVATE ${_link_options})
 add_custom_command(TARGET invitation-bench POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E compare_files invitation-bench.data invitation.data

@@ -21,6 +21,7 @@ void setCounterSource(const CounterSource& source);
 // The system's own counter, whatever a test put in its place and whatever
 // the music does: the monotonic clock in nanoseconds on Linux, the
 // performance counter on Windows, the page's clock in nanoseconds in the
-// browser.
+// browser (standing still while the program waits for the viewer to start
+// the show).
 bool systemCounterFrequency(std::int64_t* ticksPerSecond);
 bool systemCounterTicks(std::int64_t* ticks);

@@ -1,14 +1,16 @@
 // The browser half of scripts/bench-web.sh: in each browser, the benchmark
 // page (index.html?bench) of the folder scripts/build-web.sh leaves, the
-// time from the click on the start screen to the show's first frame, over a
-// few fresh loads of the page, and the show played from the start for
+// bytes a load of the page fetches and the time from the click on the
+// start screen to the show's first frame and to its first sound heard,
+// over a few fresh loads of the page, and the show played from the start for
 // --sync-seconds of its music, watched from outside the program
 // (tests/web/watch.mjs): the pictures against the music, the gaps in the
 // sound, the spectrum against the music heard and the longest frames.
 // Prints the frame rates of each scene beside the desktop's (the native
 // benchmark's --json output, from --native FILE), the medians of the times
-// to the first frame and the sync figures. A browser that fails is
-// reported and the others go on; nothing here fails on speed.
+// to the first frame and sound, the bytes fetched and the sync figures. A
+// browser that fails is reported and the others go on; nothing here fails
+// on speed.
 //
 //   node scripts/bench-web.mjs FOLDER [--native FILE] [--frames N] [--runs N]
 //     [--sync-seconds N] [--browsers "chromium firefox"] [--raw FILE] [--capture FILE]
@@ -67,14 +69,49 @@ async function runBench(browser, url) {
   }
 }
 
-async function firstFrame(browser, url) {
+// One fresh load of the page: the bytes it fetched, and from the click on
+// its start screen the time to the show's first frame and to its first
+// sample heard: when the audio context's clock passes the start of the
+// first buffer scheduled, plus the latency the output reports for itself
+// (outputLatency, else baseLatency). The clock is looked at every
+// millisecond or so, and where it is first seen past that start it is
+// taken back by as much.
+async function startTimes(browser, server) {
   const page = await browser.newPage();
+  const before = server.requests.length;
   try {
-    await page.goto(url, { waitUntil: 'load' });
+    await page.evaluateOnNewDocument(() => {
+      const first = { context: null, when: 0, heardAt: 0 };
+      window.invitationFirstSound = first;
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
+        if (!first.context) {
+          first.context = this.context;
+          first.when = when;
+        }
+        return start.call(this, when, ...rest);
+      };
+      const timer = setInterval(() => {
+        const context = first.context;
+        if (!context || !window.invitationStartedAt || context.currentTime <= first.when) return;
+        const latency = context.outputLatency || context.baseLatency || 0;
+        first.heardAt = performance.now() - 1000 * (context.currentTime - first.when) + 1000 * latency;
+        clearInterval(timer);
+      }, 1);
+    });
+    await page.goto(server.url, { waitUntil: 'load' });
     await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
     await page.mouse.click(512, 384);
-    await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 30000 });
-    return await page.evaluate(() => window.invitationFirstFrameAt - window.invitationStartedAt);
+    await page.waitForFunction(() => window.invitationFirstFrameAt > 0 && window.invitationFirstSound.heardAt > 0,
+      { timeout: 30000 });
+    const times = await page.evaluate(() => ({
+      frame: window.invitationFirstFrameAt - window.invitationStartedAt,
+      sound: window.invitationFirstSound.heardAt - window.invitationStartedAt,
+      isolated: window.crossOriginIsolated,
+    }));
+    const fetched = server.requests.slice(before).filter((request) => request.status === 200);
+    return { ...times, bytes: fetched.reduce((sum, request) => sum + request.bytes, 0),
+      files: fetched.map((request) => `${request.path.slice(1) || 'index.html'} ${request.bytes}`) };
   } finally {
     await page.close();
   }
@@ -158,12 +195,18 @@ try {
     try {
       browser = await launch(name);
       const bench = frames > 0 ? await runBench(browser, server.url) : {};
-      const times = [];
+      const loads = [];
       for (let i = 0; i < runs; ++i) {
-        times.push(await firstFrame(browser, server.url));
+        loads.push(await startTimes(browser, server));
         await sleep(200);
       }
-      results[name] = { bench, first_frame_ms: times };
+      results[name] = {
+        bench,
+        first_frame_ms: loads.map((load) => load.frame),
+        first_sound_ms: loads.map((load) => load.sound),
+        fetched: loads[0] && { bytes: loads[0].bytes, files: loads[0].files },
+        isolated: loads.every((load) => load.isolated),
+      };
       if (syncSeconds > 0) {
         const { figures, watch } = await syncRun(browser, server.url);
         results[name].sync = figures;
@@ -210,10 +253,15 @@ for (const name of browsers) {
     console.log(`${name}: failed: ${result.error}`);
     continue;
   }
-  const times = result.first_frame_ms;
-  console.log(`${name}: click to first frame ${median(times).toFixed(0)} ms (median of ${times.length}: ` +
-    `${times.map((time) => time.toFixed(0)).join(', ')})` +
-    (result.bench.cross_origin_isolated ? '' : '; timer not isolated, coarse'));
+  for (const [what, times] of [['frame', result.first_frame_ms], ['sound heard', result.first_sound_ms]]) {
+    console.log(`${name}: click to first ${what} ${median(times).toFixed(0)} ms (median of ${times.length}: ` +
+      `${times.map((time) => time.toFixed(0)).join(', ')})` +
+      (result.isolated ? '' : '; timer not isolated, coarse'));
+  }
+  if (result.fetched) {
+    console.log(`${name}: over the wire from a server that does not compress: ${result.fetched.bytes} bytes ` +
+      `(${(result.fetched.bytes / 1e6).toFixed(2)} MB: ${result.fetched.files.join(', ')})`);
+  }
   if (result.bench.error) console.log(`${name}: the benchmark: ${result.bench.error}`);
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # How fast the show runs in a browser, beside the desktop: the frame rate of
 # each scene in the native benchmark and in the browser build's
-# (index.html?bench) in Chromium and Firefox ESR, in one run; the download's
-# size (each file of the zip and the whole, gzip -9 as a web server sends
-# them); the time from the click on the start screen to the first frame;
+# (index.html?bench) in Chromium and Firefox ESR, in one run; the bytes a
+# load of the page fetches from a server that does not compress, and each
+# file of the zip as it is and gzip -9 (as a server that compresses would
+# send it); the time from the click on the start screen to the first frame
+# and to the first sound heard;
 # and how the show keeps to its music, watched from outside the program over
 # the first --sync-seconds of it (70): the pictures against the music, the
 # gaps in the sound, the spectrum against the music heard and the longest
@@ -17,14 +19,15 @@
 # build/invitation-bench, or the one INVITATION_NATIVE_BENCH names; it is
 # not built here. Firefox and the native benchmark draw on the test display
 # (Mesa's llvmpipe), Chromium headless with SwiftShader. --runs is how many
-# loads of the page the time to the first frame is the median of; --raw FILE
+# loads of the page the times to the first frame and sound are the median
+# of; --raw FILE
 # keeps every figure as JSON.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
 usage() {
-  sed -n '13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '15p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 frames=200
@@ -80,14 +83,14 @@ node scripts/bench-web.mjs "$site" --native "$work/native.json" --frames "$frame
   --sync-seconds "$sync_seconds" ${raw:+--raw "$raw"}
 
 echo
-echo "download ($(basename "$zip")), each file gzip -9:"
+echo "the zip's files ($(basename "$zip")), each gzip -9 (and as it is):"
 mkdir "$work/zip"
 unzip -q "$zip" -d "$work/zip"
 total=0
 while read -r file; do
   bytes=$(gzip -9 -c "$work/zip/$file" | wc -c)
   total=$((total + bytes))
-  printf '  %-20s %9d bytes  (%d unpacked)\n' "$file" "$bytes" "$(stat -c %s "$work/zip/$file")"
+  printf '  %-22s %9d bytes  (%d as it is)\n' "$file" "$bytes" "$(stat -c %s "$work/zip/$file")"
 done < <(cd "$work/zip" && find . -type f -printf '%P\n' | LC_ALL=C sort)
-printf '  %-20s %9d bytes  (%s MB; the zip itself %d bytes)\n' total "$total" \
+printf '  %-22s %9d bytes  (%s MB; the zip itself %d bytes)\n' total "$total" \
   "$(awk -v bytes="$total" 'BEGIN { printf "%.2f", bytes / 1e6 }')" "$(stat -c %s "$zip")"

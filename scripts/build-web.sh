@@ -4,9 +4,10 @@
 #   scripts/build-web.sh [--zip | --check-sources]
 #
 # Leaves build-web/ with index.html, invitation.js, invitation.wasm and
-# invitation.data (the pictures, the music and the fonts): a folder that plays
-# from any static web server; and the benchmark, invitation-bench.js and
-# .wasm, which index.html?bench runs. --zip also writes
+# invitation.data (the pictures, the music and the fonts), those two gzip'd
+# and in scripts: a folder that plays from any static web server and from
+# its index.html opened as a file; and the benchmark, invitation-bench.js
+# and .wasm, which index.html?bench runs. --zip also writes
 # dist/duska-tarnik-3-invitation-web.zip for handing out. --check-sources
 # builds nothing: it checks that every library source can still be had.
 #
@@ -22,7 +23,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  sed -n '2,11s/^# \{0,1\}//p' "$0"
+  sed -n '2,12s/^# \{0,1\}//p' "$0"
 }
 
 make_zip=false
@@ -208,13 +209,32 @@ emcmake cmake -S "$repo" -B "$objects" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE=Release -DINVITATION_WERROR=ON >/dev/null
 cmake --build "$objects" -j"$jobs"
 
-shipped=(index.html still.jpg invitation.js invitation.wasm invitation.data)
-cp "$objects/invitation.js" "$objects/invitation.wasm" "$objects/invitation.data" "$build/"
+# The program and its data travel gzip'd whatever the server does, and the
+# page unpacks them: FILE.gz, the same bytes on every build (no name, no
+# time in it), for the page to fetch, and FILE.gz.js, those bytes in base64
+# in a script, for a page opened as a file, which may fetch nothing (the
+# page reads them from invitationPacked).
+pack() {
+  gzip -9 -n -c "$objects/$1" >"$build/$1.gz"
+  {
+    printf 'invitationPacked["%s.gz"] = "' "$1"
+    base64 -w0 "$build/$1.gz"
+    printf '";\n'
+  } >"$build/$1.gz.js"
+}
+shipped=(index.html still.jpg invitation.js invitation.wasm.gz invitation.data.gz
+  invitation.wasm.gz.js invitation.data.gz.js)
+rm -f "$build/invitation.wasm" "$build/invitation.data" "$build/invitation-bench.wasm"
+cp "$objects/invitation.js" "$build/"
+pack invitation.wasm
+pack invitation.data
 cp "$repo/web/index.html" "$repo/web/still.jpg" "$build/"
 # The benchmark (index.html?bench) stays here, out of the zip: viewers have
 # no use for it, and it would add most of the show's program size again.
-cp "$objects/invitation-bench.js" "$objects/invitation-bench.wasm" "$build/"
-log "built $build: ${shipped[*]} invitation-bench.js invitation-bench.wasm"
+# It reads the show's data.
+cp "$objects/invitation-bench.js" "$build/"
+pack invitation-bench.wasm
+log "built $build: ${shipped[*]} invitation-bench.js invitation-bench.wasm.gz"
 
 $make_zip || exit 0
 
@@ -235,13 +255,9 @@ A real-time audiovisual invitation to Duska Tarnik 3, a scene party held on
 22-24 September 2006 in Horvalla, Zad Izo, Sweden: a fifty-second intro with
 its own tracker music, then a four-page text reader with the party's details.
 
-Put the files of this folder on any web server and open index.html there;
-nothing is loaded from anywhere else. To watch it on your own machine, run
-in this folder
-
-  python3 -m http.server 8000 --bind 127.0.0.1
-
-and open http://127.0.0.1:8000/ (browsers do not run it from a file: link).
+To watch it on your own machine, open index.html in this folder (a double
+click will do). To show it on the web, put the files of this folder on any
+web server and open index.html there. Nothing is loaded from anywhere else.
 
 Keys
   click or any key  starts the show (and its music)

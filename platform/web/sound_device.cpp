@@ -36,8 +36,12 @@ SoundMixCallback mixCallback = nullptr;
 std::vector<std::int16_t> chunk;
 
 // Creates the context and starts feeding it; 0 when the browser has no Web
-// Audio or refuses a context. It runs inside the click that started the
-// program, the gesture a browser wants before it plays sound.
+// Audio or refuses a context. The program opens it before the viewer has
+// started the show (platform/web/viewer_start.js): the context is held
+// suspended, and the queue is mixed and scheduled at its standing clock,
+// so that the start, inside the viewer's click (the gesture a browser
+// wants before it plays sound), only resumes the context, and the first
+// sample plays as soon as the context runs.
 //
 // While the page is hidden the context is suspended, so that the music and
 // the show, whose clock follows it, pause together and go on in step. A
@@ -81,6 +85,8 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
         // kept while it may still be at the speaker.
         schedule : [],
         pausedForPage : false,
+        // Suspended until the viewer starts the show.
+        held : !viewerStart.started,
         notRunningSince : performance.now(),
         failed : false,
         closed : false,
@@ -90,7 +96,7 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
     device.running = function() {
         if (device.failed || device.closed)
             return false;
-        if (context.state === 'running' || device.pausedForPage) {
+        if (context.state === 'running' || device.pausedForPage || device.held) {
             device.notRunningSince = 0;
             return true;
         }
@@ -139,8 +145,14 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
     device.topUp = function() {
         if (!device.running())
             return;
+        // A context that may run already (a browser that lets it play
+        // before any gesture) is held first: the first buffer goes where
+        // its clock stands still.
+        if (device.held && context.state !== 'suspended')
+            return;
+        var lead = device.held ? 0 : kStartLead;
         while (device.nextStart - context.currentTime < device.queueSeconds) {
-            var start = Math.max(device.nextStart, context.currentTime + kStartLead);
+            var start = Math.max(device.nextStart, context.currentTime + lead);
             var frames = device.chunkFrames;
             var at = _soundDeviceWebMix() >> 1;
             var buffer = context.createBuffer(2, frames, device.rate);
@@ -171,6 +183,8 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
             context.suspend().catch(function() {});
         } else if (device.pausedForPage) {
             device.pausedForPage = false;
+            if (device.held)
+                return;
             device.notRunningSince = performance.now();
             context.resume().catch(function() {});
         }
@@ -207,7 +221,17 @@ EM_JS(int, openWebAudio, (int mixRate, int chunkFrames, int queueFrames), {
     document.addEventListener('visibilitychange', device.onVisibilityChange);
     Asyncify.sleepCallbacks.push(device.feed);
     device.timer = setInterval(device.feed, 10);
-    if (context.state !== 'running')
+    if (device.held)
+        context.suspend().catch(function() {});
+    viewerStart.whenStarted(function() {
+        if (!device.held || device.failed || device.closed)
+            return;
+        device.held = false;
+        device.notRunningSince = performance.now();
+        if (!device.pausedForPage)
+            context.resume().catch(function() {});
+    });
+    if (!device.held && context.state !== 'running')
         context.resume().catch(function() {});
     return 1;
 });

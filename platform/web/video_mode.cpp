@@ -39,17 +39,32 @@ EM_JS(int, canvasHeight, (), { return Module['canvas'].height; });
 // program with an ExitStatus; it ends here, where the browser resumed it,
 // rather than as a promise nobody handles (which Firefox reports as an
 // uncaught exception whatever the page does about it).
+//
+// The first frame, drawn behind the page's start screen, waits instead for
+// the viewer to start the show (platform/web/viewer_start.js), and the page
+// learns that the program is ready (Module.onReady). The program then goes
+// on at once, inside the viewer's click, and the frame it draws there is
+// the first one shown.
 EM_JS(void, waitForNextFrame, (int showTime), {
     Asyncify.handleSleep(function(resume) {
-        requestAnimationFrame(function() {
-            if (Module['onFrame'])
-                Module['onFrame'](showTime);
+        function goOn() {
             try {
                 resume();
             } catch (error) {
                 if (!error || error.name !== 'ExitStatus')
                     throw error;
             }
+        }
+        if (!viewerStart.started) {
+            viewerStart.whenStarted(goOn);
+            if (Module['onReady'])
+                Module['onReady']();
+            return;
+        }
+        requestAnimationFrame(function() {
+            if (Module['onFrame'])
+                Module['onFrame'](showTime);
+            goOn();
         });
     });
 });

@@ -67,17 +67,23 @@ for entry in SDL.dll SDL2.dll invitation.exe; do
 done
 
 # The web archive: the page, its still, the program and its data at the top,
+# those two gzip'd and again in scripts (for the page opened as a file),
 # with the readme that names the font inside; the page asks for nothing the
 # archive does not hold.
 web_zip=$release_dir/$name-web.zip
 unzip -tq "$web_zip" >/dev/null || fail "the web archive is damaged"
 web_listing=$(unzip -Z1 "$web_zip" | sort)
-expected_web=$(printf '%s\n' README.txt index.html still.jpg invitation.js invitation.wasm invitation.data | sort)
+expected_web=$(printf '%s\n' README.txt index.html still.jpg invitation.js invitation.wasm.gz invitation.data.gz \
+  invitation.wasm.gz.js invitation.data.gz.js | sort)
 [[ "$web_listing" == "$expected_web" ]] || fail "the web archive holds:"$'\n'"$web_listing"
-[[ "$(unzip -p "$web_zip" invitation.wasm | head -c 4 | od -An -tx1 | tr -d ' ')" == 0061736d ]] ||
-  fail "invitation.wasm is not WebAssembly"
+[[ "$(unzip -p "$web_zip" invitation.wasm.gz | gzip -dc | head -c 4 | od -An -tx1 | tr -d ' ')" == 0061736d ]] ||
+  fail "invitation.wasm.gz is not WebAssembly, gzip'd"
+for packed in invitation.wasm.gz invitation.data.gz; do
+  cmp -s <(unzip -p "$web_zip" "$packed") <(unzip -p "$web_zip" "$packed.js" | sed -E 's/^[^"]*"[^"]*"[^"]*"//; s/";$//' |
+    base64 -d) || fail "$packed.js does not hold $packed"
+done
 unzip -p "$web_zip" README.txt | grep -q 'Liberation Sans' || fail "the web readme does not name its font"
-asked=$(unzip -p "$web_zip" index.html | grep -oE "(src|href)=['\"][^'\"]+|url\([^)]+\)|'[a-z]+\.(js|jpg)'" |
+asked=$(unzip -p "$web_zip" index.html | grep -oE "(src|href)=['\"][^'\"]+|url\([^)]+\)|'[a-z.]+\.(js|jpg|gz)'" |
   sed -E "s/^(src|href)=['\"]//; s/^url\(//; s/\)$//; s/'//g" | grep -v '^data:' | sort -u)
 for file in $asked; do
   grep -qxF "$file" <<<"$web_listing" || fail "index.html asks for $file, which the web archive does not hold"

@@ -16,9 +16,13 @@ const types = {
   '.jpg': 'image/jpeg',
 };
 
-// Serves the files of one folder and nothing else; every request is kept
-// with the status it got. headers go with every file served.
-export async function serveFolder(folder, { headers = {} } = {}) {
+// Serves the files of one folder and nothing else, as they are, as a server
+// that does not compress does; every request is kept with the status it got
+// and the bytes it was sent. headers go with every file served. With
+// gzipEncoded, .gz files are sent as a server that takes them for packed
+// files of their own type sends them (Content-Encoding: gzip), and the
+// browser unpacks them on the way.
+export async function serveFolder(folder, { headers = {}, gzipEncoded = false } = {}) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
@@ -32,10 +36,15 @@ export async function serveFolder(folder, { headers = {} } = {}) {
       response.end();
       return;
     }
-    requests.push({ path: url.pathname, status: 200 });
+    const bytes = fs.statSync(file).size;
+    requests.push({ path: url.pathname, status: 200, bytes });
+    const encoded = gzipEncoded && file.endsWith('.gz');
+    const type = path.extname(encoded ? file.slice(0, -3) : file);
     response.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Content-Type': types[type] || 'application/octet-stream',
+      'Content-Length': bytes,
       'Cache-Control': 'no-store',
+      ...(encoded ? { 'Content-Encoding': 'gzip' } : {}),
       ...headers,
     });
     fs.createReadStream(file).pipe(response);

@@ -11,6 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { serveFolder, launch, recordConsole, sleep } from './browsers.mjs';
 import { watchPage, readWatch, gaps, musicPositionAt } from './watch.mjs';
 
@@ -76,8 +77,13 @@ const moments = [
   { name: 'page1', at: 5700, from: 5650, to: 5950, threshold: 0.06, region: '1024x400+0+0' },
 ];
 
-async function openShow(browserName, { withoutAudio = false, width = 1024, height = 768, prepare = null } = {}) {
-  const server = await serveFolder(folder);
+// Opens the page, served on 127.0.0.1 (by a server that does not compress,
+// or with serverOptions, see serveFolder), or with fromFile as a
+// double-clicked index.html opens, as a file: URL, with no server at all.
+async function openShow(browserName, {
+  withoutAudio = false, width = 1024, height = 768, prepare = null, fromFile = false, serverOptions = {},
+} = {}) {
+  const server = fromFile ? null : await serveFolder(folder, serverOptions);
   const browser = await launch(browserName, { width, height });
   const page = await browser.newPage();
   const lines = recordConsole(page);
@@ -88,11 +94,11 @@ async function openShow(browserName, { withoutAudio = false, width = 1024, heigh
     });
   }
   if (prepare) await prepare(page);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(fromFile ? pathToFileURL(path.join(folder, 'index.html')).href : server.url, { waitUntil: 'load' });
   await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
   const close = async () => {
     await browser.close();
-    await server.close();
+    if (server) await server.close();
   };
   return { server, browser, page, lines, close };
 }
@@ -362,6 +368,101 @@ for (const browserName of browsers) {
     });
 }
 
+// What the loading bar said, each text it showed in order.
+const recordLoadingTexts = (page) => page.evaluateOnNewDocument(() => {
+  window.invitationLoadingTexts = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const text = document.getElementById('loading-text');
+    new MutationObserver(() => window.invitationLoadingTexts.push(text.textContent))
+      .observe(text, { childList: true, characterData: true, subtree: true });
+  });
+});
+
+const packedFiles = ['invitation.wasm.gz', 'invitation.data.gz'];
+const packedMegabytes = () =>
+  (packedFiles.reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0) / 1e6).toFixed(1);
+
+// The page fetches the program and its data packed, whatever the server
+// does with them, and its bar says how much of how much has come. Before
+// the viewer asks, the program has started and waits ready behind the start
+// screen: its log begun, its sound's context made and held suspended with
+// the music queued on it.
+const servers = [
+  { what: 'a server that does not compress', options: {} },
+  { what: 'a server that sends the packed files with Content-Encoding: gzip', options: { gzipEncoded: true } },
+];
+for (const browserName of browsers) {
+  test(`${browserName}: the page loads packed, from either server, and the program waits ready`,
+    { timeout: 240000 }, async (t) => {
+      for (const { what, options } of servers) {
+        const prepare = async (page) => {
+          await watchPage(page);
+          await recordLoadingTexts(page);
+        };
+        const { server, page, lines, close } = await openShow(browserName, { prepare, serverOptions: options });
+        try {
+          const fetched = server.requests.map((request) => request.path).sort();
+          assert.deepEqual(fetched, ['/', '/invitation.data.gz', '/invitation.js', '/invitation.wasm.gz', '/still.jpg'],
+            `from ${what}`);
+          const texts = await page.evaluate(() => window.invitationLoadingTexts);
+          const counted = texts.map((text) => /^(\d+\.\d) of (\d+\.\d) MB$/.exec(text)).filter(Boolean);
+          t.diagnostic(`from ${what}: ${counted.length} counts, the last "${texts.filter((x) => / MB$/.test(x)).pop()}"`);
+          assert.ok(counted.length > 0, `from ${what} the bar never said how much of how much: ${texts.join(' | ')}`);
+          const total = packedMegabytes();
+          for (const [text, got, of] of counted) {
+            assert.equal(of, total, `"${text}" from ${what}: the packed files are ${total} MB`);
+            assert.ok(Number(got) <= Number(of), `"${text}" from ${what}`);
+          }
+          assert.equal(counted[counted.length - 1][1], total, `from ${what} the bar did not reach the end`);
+
+          assert.match(logText(lines), / --- Application started ---/, 'the program did not start behind the screen');
+          const sound = await page.evaluate(() => ({
+            contexts: window.invitationWatch.contexts.map((context) => context.state),
+            queued: window.invitationWatch.starts.length,
+          }));
+          assert.deepEqual(sound.contexts, ['suspended'], 'the sound is not held before the viewer asks');
+          assert.ok(sound.queued > 0, 'no music queued before the viewer asks');
+
+          await page.mouse.click(512, 384);
+          await showStarted(page);
+          await catchMoment(t, page, browserName, moments[0], `loaded-${options.gzipEncoded ? 'encoded' : 'plain'}-pic1`);
+          const errors = lines.filter((line) => line.type === 'error' || line.type === 'pageerror');
+          assert.deepEqual(errors, [], `errors in the console, from ${what}`);
+        } finally {
+          await close();
+        }
+      }
+    });
+
+  // index.html double-clicked: a file: page, which may fetch nothing. It
+  // plays as from a server, with its sound. The start screen stands a
+  // while first, and a key that is no key of the show's starts it: the
+  // program does not hear it, and the show's clock stands on the music
+  // heard all the same, its time 0 the first sample.
+  test(`${browserName}: index.html opened as a file plays, with its sound`, { timeout: 180000 }, async (t) => {
+    const { page, lines, close } = await openShow(browserName, { fromFile: true, prepare: watchPage });
+    try {
+      await sleep(1500);
+      await page.keyboard.press('KeyA');
+      await showStarted(page);
+      const started = await pageNow(page);
+      await catchMoment(t, page, browserName, moments[0], 'file-pic1');
+      const watch = await readWatch(page);
+      const offset = clockAgainstMusic(watch, started + 300);
+      t.diagnostic(`show time less music heard: ${(1000 * offset).toFixed(0)} ms`);
+      assert.ok(Math.abs(offset) < 0.05, `the show's clock stands ${(1000 * offset).toFixed(0)} ms off the music`);
+      assert.equal(await page.evaluate(() => window.invitationWatch.contexts[0].state), 'running');
+      assert.deepEqual(gaps(watch), [], 'the scheduled sound has gaps');
+      assert.doesNotMatch(logText(lines), /key 'a' pressed\./, 'the program heard the key that started it');
+      const errors = lines.filter((line) => line.type === 'error' || line.type === 'pageerror');
+      assert.deepEqual(errors, [], 'errors in the console');
+      await endShow(page);
+    } finally {
+      await close();
+    }
+  });
+}
+
 // In a window of another shape the 4:3 picture is as large as it can be,
 // centred between black bars, and drawn at the pixels it covers: as the
 // capture tool draws it at that size (pic1-1280x720.png), not 1024x768
@@ -389,7 +490,17 @@ for (const browserName of browsers) {
 
 // A picture the browser takes away (WEBGL_lose_context stands in for a
 // graphics reset) ends the show, music and all, with a sentence that says
-// why, and the show can be played again.
+// why, and the show can be played again. Taken away while the program waits
+// ready behind the start screen, it ends the show as soon as the viewer
+// starts it, with the same sentence.
+const losePicture = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+  const extension = gl && gl.getExtension('WEBGL_lose_context');
+  if (!extension) return false;
+  extension.loseContext();
+  return true;
+});
 for (const browserName of browsers) {
   test(`${browserName}: a lost picture ends the show and says so`, { timeout: 120000 }, async () => {
     const { page, lines, close } = await openShow(browserName);
@@ -397,15 +508,7 @@ for (const browserName of browsers) {
       await page.mouse.click(512, 384);
       await showStarted(page);
       await waitForShowTime(page, 100);
-      const lost = await page.evaluate(() => {
-        const canvas = document.getElementById('screen');
-        const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
-        const extension = gl && gl.getExtension('WEBGL_lose_context');
-        if (!extension) return false;
-        extension.loseContext();
-        return true;
-      });
-      assert.ok(lost, 'the browser cannot take the picture away here');
+      assert.ok(await losePicture(page), 'the browser cannot take the picture away here');
       await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
       const sentence = await page.$eval('#ended-text', (text) => text.textContent);
       assert.match(sentence, /took the picture away/);
@@ -417,6 +520,14 @@ for (const browserName of browsers) {
       await showStarted(page);
       await endShow(page);
       assert.equal(await page.$eval('#ended-text', (text) => text.textContent), 'The show has ended.');
+
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForSelector('#start:not([hidden])', { timeout: 60000 });
+      assert.ok(await losePicture(page), 'the browser cannot take the picture away here');
+      await page.mouse.click(512, 384);
+      await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+      assert.match(await page.$eval('#ended-text', (text) => text.textContent), /took the picture away/,
+        'a picture lost before the start');
     } finally {
       await close();
     }
