@@ -62,9 +62,9 @@ set_property(TARGET invitation APPEND PROPERTY LINK_DEPENDS ${_link_depends})
 
 set(_link_options
   ${_preload}
-  # The loop yields to the browser once a frame, at the buffer swap; only
-  # the direct calls from main down to it need to be able to unwind, and
-  # waitForNextFrame (platform/web/video_mode.cpp) is where it suspends.
+  # The loop yields to the browser once a frame, as it presents the frame;
+  # only the direct calls from main down to it need to be able to unwind,
+  # and waitForNextFrame (platform/web/screen_mode.cpp) is where it suspends.
   "SHELL:-s ASYNCIFY=1" "SHELL:-s ASYNCIFY_IGNORE_INDIRECT=1"
   "SHELL:-s ASYNCIFY_IMPORTS=['waitForNextFrame']"
   "SHELL:-s FULL_ES2=1" "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s STB_IMAGE=1"
@@ -76,12 +76,12 @@ set(_link_options
   # ... and the program makes itself ready behind the start screen, and
   # waits there for the viewer.
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/viewer_start.js"
-  # The web platform takes over a few SDL and OpenGL calls and the exit
-  # (see platform/web/video_mode.cpp, key_events.cpp and
-  # polygon_smoothing.cpp).
-  "-Wl,--wrap=SDL_SetVideoMode" "-Wl,--wrap=exit" "-Wl,--wrap=SDL_PollEvent"
+  # The web platform takes over the event poll, a few OpenGL calls and the
+  # exit (see platform/web/key_events.cpp, polygon_smoothing.cpp and
+  # screen_mode.cpp).
+  "-Wl,--wrap=exit" "-Wl,--wrap=SDL_PollEvent"
   "-Wl,--wrap=gl4es_glEnable" "-Wl,--wrap=gl4es_glDisable" "-Wl,--wrap=gl4es_glHint")
-target_link_options(invitation PRIVATE ${_link_options} "-Wl,--wrap=SDL_GL_SwapBuffers")
+target_link_options(invitation PRIVATE ${_link_options})
 
 # The benchmark, for the page's ?bench: the same program as on the desktop,
 # its swaps not held to the display's rate (tools/bench/host_web.cpp). It

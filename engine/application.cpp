@@ -177,7 +177,7 @@ Application::PassResult Application::runPass(bool& quitFlag)
         onUpdate();
     if (onDraw != nullptr)
         onDraw();
-    SDL_GL_SwapBuffers();
+    presentFrame(showTime);
 
     return quitFlag ? PassResult::quitRequested : PassResult::carryOn;
 }

@@ -9,8 +9,13 @@
 // in the viewport below: the show's projections are in units of their own,
 // so nothing else changes. A window is opened at the size asked for. In the
 // browser the page sizes the canvas and the viewport follows it
-// (platform/web/video_mode.cpp). Null, with the library's error text, on failure.
+// (platform/web/screen_mode.cpp). Null, with the library's error text, on failure.
 SDL_Surface* openScreen(int width, int height, int bitsPerPixel, Uint32 flags);
+
+// Shows the frame just drawn: the buffer swap. In the browser the frame is
+// handed to the page, which is told its show time, and the program waits
+// there for the browser's next frame.
+void presentFrame(int showTime);
 
 // The show is drawn for a 4:3 screen; any other shape gets the 4:3 picture
 // as large as fits, centred, with black bars on the spare sides.

@@ -263,7 +263,7 @@ int main(int argc, char** argv)
     }
     for (const GlAttributeRequest& request : glAttributeRequests(24, 0))
         SDL_GL_SetAttribute(request.attribute, request.value);
-    if (SDL_SetVideoMode(1024, 768, 24, SDL_OPENGL | SDL_FULLSCREEN) == nullptr) {
+    if (openBenchScreen() == nullptr) {
         std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
         return 1;
     }

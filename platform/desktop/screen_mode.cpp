@@ -23,6 +23,11 @@ SDL_Surface* openScreen(int width, int height, int bitsPerPixel, Uint32 flags)
     return screen;
 }
 
+void presentFrame(int)
+{
+    SDL_GL_SwapBuffers();
+}
+
 void setPictureViewport(int screenWidth, int screenHeight)
 {
     const std::int64_t width = screenWidth;

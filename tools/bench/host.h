@@ -3,6 +3,11 @@
 // What the benchmark needs from the system it runs on beyond SDL and
 // OpenGL; tools/bench/host_posix.cpp and host_web.cpp keep the differences.
 
+#include <SDL.h>
+
+// The screen it draws on, 1024x768 full screen as the show asks for.
+SDL_Surface* openBenchScreen();
+
 // The most memory the benchmark has held, in kilobytes: the peak resident
 // set on Linux; in a browser the size of the WebAssembly memory, which only
 // grows and so is its peak too (the browser's own share is not in it).

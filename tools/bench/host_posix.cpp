@@ -16,3 +16,8 @@ void finishDrawing()
 }
 
 void letHostBreathe() {}
+
+SDL_Surface* openBenchScreen()
+{
+    return SDL_SetVideoMode(1024, 768, 24, SDL_OPENGL | SDL_FULLSCREEN);
+}

@@ -1,5 +1,7 @@
 #include "tools/bench/host.h"
 
+#include "platform/screen_mode.h"
+
 #include <GL/gl.h>
 #include <SDL.h>
 #include <emscripten.h>
@@ -44,12 +46,11 @@ void letHostBreathe()
     lastPause = Clock::now();
 }
 
-// The show's build puts the wait for the browser's next frame behind every
-// buffer swap (platform/web/video_mode.cpp), which would cap every scene
-// at the display's rate. The benchmark is linked without that wrap: its
-// swaps go straight to SDL, and the frame wait, linked in but never called,
-// finds SDL's own swap under the name the wrap would have given it.
-extern "C" void __real_SDL_GL_SwapBuffers()
+SDL_Surface* openBenchScreen()
 {
-    SDL_GL_SwapBuffers();
+    // The page's canvas, with gl4es set up on it, as for the show. Its
+    // frames are swapped straight to SDL, not presented: the show waits
+    // for the browser's next frame after each, which would cap every scene
+    // at the display's rate.
+    return openScreen(1024, 768, 24, SDL_OPENGL | SDL_FULLSCREEN);
 }
