@@ -43,3 +43,23 @@ remove_sound_server() {
   [[ -n "$sound_runtime" ]] && rm -rf "$sound_runtime"
   sound_runtime=""
 }
+
+# wait_for_stream SECONDS PROPERTY...: whether the server plays a stream
+# with all the given properties (as its list of streams shows them) within
+# SECONDS; the list goes to standard error when not.
+wait_for_stream() {
+  local seconds=$1 inputs property found
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    inputs=$(pactl list sink-inputs 2>/dev/null)
+    found=true
+    for property in "$@"; do
+      [[ $inputs == *"$property"* ]] || found=false
+    done
+    $found && return 0
+    sleep 0.1
+  done
+  echo "--- the server's streams:" >&2
+  pactl list sink-inputs >&2
+  return 1
+}

@@ -12,24 +12,6 @@ source "$(dirname "$0")/../../scripts/sound-server.bash"
 use_own_display
 exit_hooks+=(remove_sound_server)
 
-# Whether the show plays into the server through the output whose stream
-# has all the given properties (waits ten seconds at most).
-wait_for_stream() {
-  local inputs property found
-  for _ in $(seq 100); do
-    inputs=$(pactl list sink-inputs 2>/dev/null)
-    found=true
-    for property in "$@"; do
-      [[ $inputs == *"$property"* ]] || found=false
-    done
-    $found && return 0
-    sleep 0.1
-  done
-  echo "--- the server's streams:" >&2
-  pactl list sink-inputs >&2
-  return 1
-}
-
 # The first picture is alone and fully in from 5.5 to 7 seconds: the show
 # reaches it without a server.
 pic1=$work_dir/pic1.png
@@ -49,7 +31,7 @@ for case in "${outputs[@]}"; do
   # shellcheck disable=SC2086
   start_show env $choice "$build_dir/invitation"
   wait_for_window || fail "no window appeared"
-  wait_for_stream "${properties[@]}" || fail "the show does not play into the sound server through $name output"
+  wait_for_stream 10 "${properties[@]}" || fail "the show does not play into the sound server through $name output"
   sleep 1
 
   stop_sound_server KILL
@@ -59,7 +41,7 @@ for case in "${outputs[@]}"; do
   ((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
 
   start_sound_server || fail "the sound server did not start again"
-  wait_for_stream "${properties[@]}" || fail "the music did not come back with the server through $name output"
+  wait_for_stream 10 "${properties[@]}" || fail "the music did not come back with the server through $name output"
   echo "  the show plays into the server again"
 
   hold_escape

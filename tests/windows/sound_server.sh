@@ -17,22 +17,10 @@ source "$windows_tests/../../scripts/sound-server.bash"
 install_show_fonts
 exit_hooks+=(remove_sound_server)
 
-# Whether the program plays into the server through its own WASAPI output
-# (waits a minute at most: Wine starts its own services along with the program): its stream is the mixer's 16-bit stereo,
-# where SDL's output would hand Wine the device's mix format (32-bit
-# floats).
-wait_for_stream() {
-  local inputs
-  for _ in $(seq 600); do
-    inputs=$(pactl list sink-inputs 2>/dev/null)
-    [[ $inputs == *"Sample Specification: s16le 2ch 44100Hz"* ]] && return 0
-    kill -0 "$show_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  echo "--- the server's streams:" >&2
-  pactl list sink-inputs >&2
-  return 1
-}
+# The program's own WASAPI output plays the mixer's 16-bit stereo, where
+# SDL's would hand Wine the device's mix format (32-bit floats). Wine starts
+# its own services along with the program, so it may take a while.
+wasapi_stream="Sample Specification: s16le 2ch 44100Hz"
 
 # The second picture is alone and fully in from 12 to 13 seconds of show
 # time: the show reaches it without a server.
@@ -44,7 +32,7 @@ start_sound_server || fail "no sound server"
 # without SDL_AUDIODRIVER the program takes the output asked for.
 start_windows_show -u SDL_AUDIODRIVER INVITATION_SOUND_OUTPUT=wasapi
 wait_for_window || fail "no window appeared"
-wait_for_stream || fail "the program does not play into the sound server through its WASAPI output"
+wait_for_stream 60 "$wasapi_stream" || fail "the program does not play into the sound server through its WASAPI output"
 echo "the program plays into the sound server"
 sleep 1
 
@@ -55,7 +43,7 @@ echo "without a sound server: $grab_count screens, closest mean difference $best
 ((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
 
 start_sound_server || fail "the sound server did not start again"
-wait_for_stream || fail "the music did not come back with the server"
+wait_for_stream 60 "$wasapi_stream" || fail "the music did not come back with the server"
 echo "the program plays into the server again"
 
 quit_with_escape
