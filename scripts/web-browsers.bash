@@ -1,5 +1,5 @@
 # Sourced by the scripts that drive the browser build in real browsers
-# (scripts/test-web.sh, scripts/bench-web.sh), from the checkout's top.
+# (tests/web/prepare.sh, scripts/bench-web.sh), from the checkout's top.
 
 # Installs the browsers and what drives them: Debian's packages, and
 # puppeteer-core as tests/web's lockfile pins it, without a browser of its

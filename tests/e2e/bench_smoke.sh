@@ -4,6 +4,8 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+# Full screen: the other tests' windows stay off its display.
+use_own_display
 
 json=$("$build_dir/invitation-bench" --frames 3 --json) || fail "the benchmark failed"
 echo "$json"

@@ -7,6 +7,8 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+# The keyboard focus is this test's alone.
+use_own_display
 
 # start_closed REDIRECTIONS: the show with those descriptors closed.
 start_closed() {

@@ -4,6 +4,8 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+# The keyboard focus is this test's alone.
+use_own_display
 
 # ESC: the pass that sees it ends at once through the termination path.
 start_show "$build_dir/invitation"

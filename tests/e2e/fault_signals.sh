@@ -4,6 +4,8 @@
 set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
+# The keyboard focus is this test's alone.
+use_own_display
 
 for signal in INT TERM; do
   # Right as the window appears the show is still loading its pictures and

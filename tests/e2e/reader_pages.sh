@@ -5,6 +5,8 @@ set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/screen.bash"
+# The keyboard focus is this test's alone.
+use_own_display
 
 # Pages are told apart by the lowest screen row of their text: page 1 has 25
 # lines, page 2 has 19, so page 2 ends well above page 1.

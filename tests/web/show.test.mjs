@@ -62,7 +62,7 @@ function nearestStill(shot, moment) {
 }
 
 // Moments of the show (show time in hundredths), the stretch of stills
-// around each (the folders scripts/test-web.sh has the capture tool draw)
+// around each (the folders tests/web/prepare.sh has the capture tool draw)
 // and how far the screenshot may stand from the nearest still. PIC1 stands
 // fully faded in from 5.5 to 7 s; the title words grow slowly over it while
 // the bars move with the music; page 1 is at rest, its lines swaying, and

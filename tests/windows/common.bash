@@ -3,7 +3,7 @@
 # build_dir (the Linux build, for the capture tool) before sourcing this.
 #
 # The Wine prefix is the one named by WINE_TEST_PREFIX (made once by
-# scripts/test-windows.sh for all tests, which leave it as they found it),
+# tests/windows/prefix.sh for all tests, which leave it as they found it),
 # or else one the test makes for itself.
 
 windows_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

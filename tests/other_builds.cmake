@@ -1,0 +1,104 @@
+# The Windows, browser and release builds as fixtures, and their tests
+# (included by tests/CMakeLists.txt). Each build runs its script from the
+# checkout and keeps a copy of what it made where its tests find it: the
+# release check builds the zips again, through dist/. Everything a test
+# needs beyond its own display is a fixture, so any subset (`ctest -L
+# windows`, `-R web_show`) brings its builds along.
+
+set(_source ${CMAKE_SOURCE_DIR})
+set(_state ${CMAKE_BINARY_DIR}/other-builds)
+set(_bash bash)
+# The builds and the release take long the first time (their libraries);
+# CTest starts the costly ones first.
+set(_build_timeout 5400)
+
+# --- Windows, under Wine
+
+add_test(NAME build_windows
+  COMMAND ${_bash} -c "scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(build_windows PROPERTIES FIXTURES_SETUP windows_zip LABELS "windows;build"
+  TIMEOUT ${_build_timeout} COST 1000)
+
+add_test(NAME windows_prefix COMMAND ${_bash} tests/windows/prefix.sh setup ${_state}/windows
+  WORKING_DIRECTORY ${_source})
+add_test(NAME windows_prefix_removed COMMAND ${_bash} tests/windows/prefix.sh cleanup ${_state}/windows
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(windows_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS windows TIMEOUT 600)
+set_tests_properties(windows_prefix_removed PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS windows)
+
+file(GLOB _windows_tests CONFIGURE_DEPENDS ${_source}/tests/windows/*.sh)
+list(FILTER _windows_tests EXCLUDE REGEX "/(run|prefix)\\.sh$")
+foreach(script ${_windows_tests})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME windows_${name}
+    COMMAND ${_bash} tests/windows/run.sh ${name} ${_state}/win64.zip ${CMAKE_BINARY_DIR} ${_state}/windows
+    WORKING_DIRECTORY ${_source})
+  # One at a time in the shared prefix.
+  set_tests_properties(windows_${name} PROPERTIES FIXTURES_REQUIRED "windows_zip;wine_prefix"
+    RESOURCE_LOCK wine_prefix LABELS windows TIMEOUT 900)
+endforeach()
+
+# --- Web browsers
+
+add_test(NAME build_web
+  COMMAND ${_bash} -c "scripts/build-web.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-web.zip '${_state}/web.zip'"
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(build_web PROPERTIES FIXTURES_SETUP web_zip LABELS "web;build"
+  TIMEOUT ${_build_timeout} COST 900)
+
+add_test(NAME web_site COMMAND ${_bash} tests/web/prepare.sh ${_state}/web.zip ${CMAKE_BINARY_DIR} ${_state}/web
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web_site FIXTURES_REQUIRED web_zip LABELS web
+  TIMEOUT 900)
+
+file(GLOB _web_tests CONFIGURE_DEPENDS ${_source}/tests/web/*.test.mjs)
+foreach(file ${_web_tests})
+  get_filename_component(name ${file} NAME)
+  string(REGEX REPLACE "\\.test\\.mjs$" "" name "${name}")
+  add_test(NAME web_${name} COMMAND ${_bash} tests/web/run.sh ${file} ${_state}/web
+    WORKING_DIRECTORY ${_source})
+  # One at a time: each plays the show in both browsers in real time.
+  set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browsers
+    LABELS web TIMEOUT 1800)
+endforeach()
+
+# --- The release set
+
+# The minimal Debian systems the Linux release is tried in; skipped, with
+# the check that needs them, where the tests do not run as root.
+add_test(NAME debian_roots COMMAND ${_bash} tests/release/roots.sh WORKING_DIRECTORY ${_source})
+set_tests_properties(debian_roots PROPERTIES FIXTURES_SETUP debian_roots LABELS release
+  SKIP_RETURN_CODE 77 TIMEOUT 1800)
+
+# The set in its quick form; it builds the Windows and browser zips again
+# (from their caches, once their own builds are done).
+add_test(NAME release_set
+  COMMAND ${_bash} -c "rm -rf '${_state}/release' && scripts/release.sh --quick --out '${_state}/release'"
+  WORKING_DIRECTORY ${_source})
+add_test(NAME release_set_removed COMMAND ${CMAKE_COMMAND} -E rm -rf ${_state}/release)
+set_tests_properties(release_set PROPERTIES FIXTURES_SETUP release_set
+  FIXTURES_REQUIRED "windows_zip;web_zip" LABELS "release;build" TIMEOUT ${_build_timeout} COST 800
+ )
+set_tests_properties(release_set_removed PROPERTIES FIXTURES_CLEANUP release_set LABELS release)
+
+file(GLOB _release_tests CONFIGURE_DEPENDS ${_source}/tests/release/*.sh)
+list(FILTER _release_tests EXCLUDE REGEX "/(run|roots)\\.sh$")
+foreach(script ${_release_tests})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME release_${name}
+    COMMAND ${_bash} tests/release/run.sh ${name} ${_state}/release ${_source}/build-release
+    WORKING_DIRECTORY ${_source})
+  # One at a time, as they rebuild and unpack beside the checkout.
+  set_tests_properties(release_${name} PROPERTIES FIXTURES_REQUIRED release_set LABELS release TIMEOUT 1800
+    RESOURCE_LOCK release)
+endforeach()
+set_property(TEST release_debian_roots APPEND PROPERTY FIXTURES_REQUIRED debian_roots)
+# The browsers play the zip there as they do in the browser tests.
+set_property(TEST release_web_zip_plays APPEND PROPERTY RESOURCE_LOCK browsers)
+
+# --- The Linux suite under the sanitizers, in build-asan/
+
+add_test(NAME sanitizer COMMAND env -u DISPLAY SANITIZE_BUILD_NICENESS=10 ${_bash} scripts/sanitize.sh
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(sanitizer PROPERTIES LABELS sanitizer TIMEOUT 3600 COST 700)
