@@ -12,6 +12,24 @@ set(_bash bash)
 # CTest starts the costly ones first.
 set(_build_timeout 5400)
 
+# script_tests(FOLDER ARGS... FIXTURES... LOCK NAME TIMEOUT SECONDS): a test
+# FOLDER_NAME for each test script tests/FOLDER/NAME.sh (not the folder's
+# helpers run.sh, prefix.sh and roots.sh), run as tests/FOLDER/run.sh NAME
+# ARGS..., requiring the fixtures, one at a time under the lock.
+function(script_tests folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK;TIMEOUT" "ARGS;FIXTURES")
+  file(GLOB scripts CONFIGURE_DEPENDS ${_source}/tests/${folder}/*.sh)
+  list(FILTER scripts EXCLUDE REGEX "/(run|prefix|roots)\\.sh$")
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME ${folder}_${name} COMMAND ${_bash} tests/${folder}/run.sh ${name} ${arg_ARGS}
+      WORKING_DIRECTORY ${_source})
+    set_tests_properties(${folder}_${name} PROPERTIES LABELS ${folder} TIMEOUT ${arg_TIMEOUT}
+      RESOURCE_LOCK ${arg_LOCK})
+    set_property(TEST ${folder}_${name} PROPERTY FIXTURES_REQUIRED ${arg_FIXTURES})
+  endforeach()
+endfunction()
+
 # --- Windows, under Wine
 
 add_test(NAME build_windows
@@ -27,17 +45,9 @@ add_test(NAME windows_prefix_removed COMMAND ${_bash} tests/windows/prefix.sh cl
 set_tests_properties(windows_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS windows TIMEOUT 600)
 set_tests_properties(windows_prefix_removed PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS windows)
 
-file(GLOB _windows_tests CONFIGURE_DEPENDS ${_source}/tests/windows/*.sh)
-list(FILTER _windows_tests EXCLUDE REGEX "/(run|prefix)\\.sh$")
-foreach(script ${_windows_tests})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME windows_${name}
-    COMMAND ${_bash} tests/windows/run.sh ${name} ${_state}/win64.zip ${CMAKE_BINARY_DIR} ${_state}/windows
-    WORKING_DIRECTORY ${_source})
-  # One at a time in the shared prefix.
-  set_tests_properties(windows_${name} PROPERTIES FIXTURES_REQUIRED "windows_zip;wine_prefix"
-    RESOURCE_LOCK wine_prefix LABELS windows TIMEOUT 900)
-endforeach()
+# One at a time in the shared prefix.
+script_tests(windows ARGS ${_state}/win64.zip ${CMAKE_BINARY_DIR} ${_state}/windows
+  FIXTURES windows_zip wine_prefix LOCK wine_prefix TIMEOUT 900)
 
 # --- Web browsers
 
@@ -78,21 +88,12 @@ add_test(NAME release_set
   WORKING_DIRECTORY ${_source})
 add_test(NAME release_set_removed COMMAND ${CMAKE_COMMAND} -E rm -rf ${_state}/release)
 set_tests_properties(release_set PROPERTIES FIXTURES_SETUP release_set
-  FIXTURES_REQUIRED "windows_zip;web_zip" LABELS "release;build" TIMEOUT ${_build_timeout} COST 800
- )
+  FIXTURES_REQUIRED "windows_zip;web_zip" LABELS "release;build" TIMEOUT ${_build_timeout} COST 800)
 set_tests_properties(release_set_removed PROPERTIES FIXTURES_CLEANUP release_set LABELS release)
 
-file(GLOB _release_tests CONFIGURE_DEPENDS ${_source}/tests/release/*.sh)
-list(FILTER _release_tests EXCLUDE REGEX "/(run|roots)\\.sh$")
-foreach(script ${_release_tests})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME release_${name}
-    COMMAND ${_bash} tests/release/run.sh ${name} ${_state}/release ${_source}/build-release
-    WORKING_DIRECTORY ${_source})
-  # One at a time, as they rebuild and unpack beside the checkout.
-  set_tests_properties(release_${name} PROPERTIES FIXTURES_REQUIRED release_set LABELS release TIMEOUT 1800
-    RESOURCE_LOCK release)
-endforeach()
+# One at a time, as they rebuild and unpack beside the checkout.
+script_tests(release ARGS ${_state}/release ${_source}/build-release
+  FIXTURES release_set LOCK release TIMEOUT 1800)
 set_property(TEST release_debian_roots APPEND PROPERTY FIXTURES_REQUIRED debian_roots)
 # The browsers play the zip there as they do in the browser tests.
 set_property(TEST release_web_zip_plays APPEND PROPERTY RESOURCE_LOCK browsers)

@@ -20,7 +20,7 @@ exit_hooks+=(remove_sound_server)
 # The program's own WASAPI output plays the mixer's 16-bit stereo, where
 # SDL's would hand Wine the device's mix format (32-bit floats). Wine starts
 # its own services along with the program, so it may take a while.
-wasapi_stream="Sample Specification: s16le 2ch 44100Hz"
+wasapi_stream="s16le 2ch 44100Hz"
 
 # The second picture is alone and fully in from 12 to 13 seconds of show
 # time: the show reaches it without a server.
