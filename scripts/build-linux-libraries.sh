@@ -34,11 +34,10 @@ $check_only || "$repo/scripts/install-deps.sh" release
 
 jobs=$(nproc)
 
-# Bump when a recipe below changes what gets built.
-recipe_version=1
-
 # shellcheck source=scripts/libraries.bash
 source "$repo/scripts/libraries.bash"
+# shellcheck source=scripts/library-recipes.bash
+source "$repo/scripts/library-recipes.bash"
 dependencies=(libopenmpt sdl-image)
 
 builder=build-linux-libraries
@@ -51,29 +50,23 @@ if $check_only; then
 fi
 prepare_library_cache
 
-# No debug information and no build paths in what we ship; position
-# independent, since the program is.
+# The toolchain for the recipes (library-recipes.bash). No debug
+# information and no build paths in what we ship; position independent,
+# since the program is.
 dep_cflags="-O2 -fPIC -ffile-prefix-map=$deps=."
 
-build_libopenmpt() {
-  fetch_debian_source libopenmpt "$src"
+configure_dep() {
   "$src/configure" --prefix="$final" --with-pic CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
-    "${libopenmpt_options[@]}" >configure.log 2>&1
-  make -j"$jobs" >make.log 2>&1
-  make install DESTDIR="$stage" >install.log 2>&1
+    "$@" >configure.log 2>&1
 }
 
-build_sdl_image() {
-  unpack_third_party sdl-image "$src"
-  # The pictures are TGA, which needs no codec library; BMP and PNG stay
-  # offered as in the normal build, with libpng linked in rather than
-  # opened at run time.
-  "$src/configure" --prefix="$final" --with-pic CFLAGS="$dep_cflags" "${sdl_image_options[@]}" \
-    --enable-png --disable-png-shared --disable-jpg --disable-tif --disable-webp >configure.log 2>&1
-  make -j"$jobs" libSDL_image.la >make.log 2>&1
-  make install-libLTLIBRARIES install-libSDL_imageincludeHEADERS install-pkgconfigDATA \
-    DESTDIR="$stage" >install.log 2>&1
+make_dep() {
+  make -j"$jobs" "$@" >>make.log 2>&1
 }
+
+# BMP and PNG stay offered as in the normal build, with libpng linked in
+# rather than opened at run time.
+sdl_image_target_options=(--enable-png --disable-png-shared)
 
 build_dependencies
 echo "prefixes=$(

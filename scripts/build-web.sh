@@ -14,10 +14,10 @@
 # The libraries are built from source once and kept outside the checkout, in
 # ${INVITATION_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-web}/<key>,
 # where the key follows from the library versions, the toolchain's package
-# versions and the recipe version below: a second run only builds our own
-# code. FreeType, FTGL, libopenmpt, kissfft and GLU come from Debian's source
-# packages; gl4es (OpenGL 1.x on WebGL) from the folder named by
-# INVITATION_THIRD_PARTY, as for the Windows build.
+# versions and the recipes' version (library-recipes.bash): a second run
+# only builds our own code. FreeType, FTGL, libopenmpt, kissfft and GLU come
+# from Debian's source packages; gl4es (OpenGL 1.x on WebGL) from the folder
+# named by INVITATION_THIRD_PARTY, as for the Windows build.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,11 +47,11 @@ done
 $check_only || "$repo/scripts/install-deps.sh" web
 
 jobs=2
-# Bump when a recipe below changes what gets built.
-recipe_version=1
 
 # shellcheck source=scripts/libraries.bash
 source "$repo/scripts/libraries.bash"
+# shellcheck source=scripts/library-recipes.bash
+source "$repo/scripts/library-recipes.bash"
 # In build order: each needs only those before it. The slowest comes first
 # so that a run that is stopped and started again has the most to show.
 dependencies=(libopenmpt gl4es freetype libglu ftgl kissfft)
@@ -78,7 +78,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export SOURCE_DATE_EPOCH=1158883200
 
 # ---------------------------------------------------------------------------
-# Recipes
+# The toolchain for the recipes (library-recipes.bash)
 
 # No debug information and no build paths in what we ship.
 dep_cflags="-O2 -ffile-prefix-map=$deps=."
@@ -91,98 +91,29 @@ cmake_dep() {
     -DCMAKE_INSTALL_PREFIX="$final" \
     -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include \
     "$@" >configure.log 2>&1
-  emmake make -j"$jobs" >make.log 2>&1
-  make install DESTDIR="$stage" >install.log 2>&1
+  make_dep
 }
 
-# compile_archive LIBRARY COMPILER FLAGS... -- SOURCES...: compiles each
-# source into an object and puts them all into $stage$final/lib/LIBRARY.
-compile_archive() {
-  local library=$1 compiler=$2
-  shift 2
-  local flags=()
-  while [[ $1 != -- ]]; do
-    flags+=("$1")
-    shift
-  done
-  shift
-  local objects=() source object
-  for source in "$@"; do
-    object="objects/${source//\//_}.o"
-    objects+=("$object")
-  done
-  mkdir -p objects "$stage$final/lib"
-  printf '%s\n' "$@" | paste -d' ' - <(printf '%s\n' "${objects[@]}") |
-    xargs -P "$jobs" -L1 sh -c "$compiler $(printf '%q ' "${flags[@]}") -c \"\$0\" -o \"\$1\"" >>make.log 2>&1
-  emar rcsD "$stage$final/lib/$library" "${objects[@]}" >>make.log 2>&1
-}
-
-build_libopenmpt() {
-  fetch_debian_source libopenmpt "$src"
-  # No threads: the browser would need cross-origin isolation for them.
-  # Its config.sub does not know emscripten as a system; a bare wasm32 host
-  # is enough to make configure cross-compile with what emconfigure sets.
+# No threads (libopenmpt's): the browser would need cross-origin isolation
+# for them. A config.sub does not know emscripten as a system; a bare wasm32
+# host is enough to make configure cross-compile with what emconfigure sets.
+configure_dep() {
   emconfigure "$src/configure" --host=wasm32-unknown-none --prefix="$final" \
-    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" "${libopenmpt_options[@]}" >configure.log 2>&1
-  emmake make -j"$jobs" >make.log 2>&1
-  make install DESTDIR="$stage" >install.log 2>&1
+    CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" "$@" >configure.log 2>&1
 }
 
-build_gl4es() {
-  unpack_third_party gl4es "$src"
-  emcmake cmake -S "$src" -B . -G "Unix Makefiles" --no-warn-unused-cli \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$dep_cflags -DNDEBUG" \
-    -DNOX11=ON -DNOEGL=ON -DSTATICLIB=ON >configure.log 2>&1
-  emmake make -j"$jobs" >make.log 2>&1
-  # It has no install step; the library lands in the source tree.
-  mkdir -p "$stage$final/lib" "$stage$final/include"
-  cp "$src/lib/libGL.a" "$stage$final/lib/"
-  cp -r "$src/include/." "$stage$final/include/"
-  cp "$src/LICENSE" "$stage$final/"
+make_dep() {
+  emmake make -j"$jobs" "$@" >>make.log 2>&1
 }
 
-build_freetype() {
-  fetch_debian_source freetype "$src"
-  cmake_dep "${freetype_options[@]}"
-}
-
-build_libglu() {
-  fetch_debian_source libglu "$src"
-  # The tessellator, which FTGL's polygon fonts need, and the utilities
-  # (the 2D projection among them); not the NURBS renderer.
-  # priorityq.c includes priorityq-heap.c, which is no unit of its own.
-  local sources
-  mapfile -t sources < <(ls "$src"/src/libtess/*.c "$src"/src/libutil/*.c | grep -v '/priorityq-heap\.c$')
-  compile_archive libGLU.a emcc $dep_cflags -DNDEBUG -DLIBRARYBUILD -I"$src/include" -I"$src/src/include" \
-    -I"$deps/gl4es/include" -- "${sources[@]}"
-  mkdir -p "$stage$final/include/GL"
-  cp "$src/include/GL/glu.h" "$stage$final/include/GL/"
-}
-
-build_ftgl() {
-  fetch_debian_source ftgl "$src"
-  # Its CMake file lists a header that is not there, and its configure
-  # script looks for a desktop OpenGL; the sources build as they are.
-  cat >config.h <<'EOF'
-#define PACKAGE_VERSION "2.4.0"
-#define HAVE_STRNDUP 1
-#define HAVE_WCSDUP 1
-#define __FUNC__ __func__
-EOF
-  local sources
-  mapfile -t sources < <(cd "$src/src" && find . -name '*.cpp' | sort)
-  (cd "$src/src" && compile_archive libftgl.a em++ $dep_cflags -DNDEBUG -I"$PWD/../../build" -I. \
-    -I"$deps/freetype/include/freetype2" -I"$deps/libglu/include" -I"$deps/gl4es/include" \
-    -- "${sources[@]}")
-  mv "$src/src/make.log" . 2>/dev/null || true
-  mkdir -p "$stage$final/include/FTGL"
-  cp "$src"/src/FTGL/*.h "$stage$final/include/FTGL/"
-}
-
-build_kissfft() {
-  fetch_debian_source kissfft "$src"
-  cmake_dep "${kissfft_options[@]}" -DKISSFFT_PKGCONFIG=OFF
-}
+c_compiler=emcc
+cxx_compiler=em++
+archiver=emar
+# FTGL's configure script looks for a desktop OpenGL.
+ftgl_by_sources=1
+libglu_target_options=(-I"$deps/gl4es/include")
+ftgl_target_options=(-I"$deps/libglu/include" -I"$deps/gl4es/include")
+kissfft_target_options=(-DKISSFFT_PKGCONFIG=OFF)
 
 build_dependencies
 

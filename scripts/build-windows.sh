@@ -11,8 +11,8 @@
 # The libraries are built from source once and kept outside the checkout, in
 # ${INVITATION_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invitation-windows}/<key>,
 # where the key follows from the library versions, the toolchain's package
-# versions and the recipe version below: a second run only builds our own
-# code. SDL2, FreeType, FTGL, libopenmpt and kissfft come from Debian's source
+# versions and the recipes' version (library-recipes.bash): a second run
+# only builds our own code. SDL2, FreeType, FTGL, libopenmpt and kissfft come from Debian's source
 # packages. sdl12-compat and SDL_image are taken from the folder named by
 # INVITATION_THIRD_PARTY (by default shared/third_party beside the checkout,
 # or beside the checkout a local clone was made from),
@@ -49,11 +49,10 @@ host=x86_64-w64-mingw32
 jobs=2
 toolchain_file="$repo/cmake/x86_64-w64-mingw32.cmake"
 
-# Bump when a recipe below changes what gets built.
-recipe_version=2
-
 # shellcheck source=scripts/libraries.bash
 source "$repo/scripts/libraries.bash"
+# shellcheck source=scripts/library-recipes.bash
+source "$repo/scripts/library-recipes.bash"
 # In build order: each needs only those before it.
 dependencies=(sdl2 sdl12-compat sdl-image freetype ftgl libopenmpt kissfft)
 
@@ -81,8 +80,9 @@ cmake_prefixes=$(
 )
 
 # ---------------------------------------------------------------------------
-# Recipes. Each is called in an empty build folder with the source in $src,
-# configures for the final folder $final and installs into $stage (DESTDIR).
+# The toolchain for the recipes (library-recipes.bash): each is called in an
+# empty build folder with the source in $src, configures for the final
+# folder $final and installs into $stage (DESTDIR).
 
 # No debug information, and no build paths, link times or build dates
 # (__DATE__, __TIME__) in what we ship.
@@ -101,71 +101,23 @@ cmake_dep() {
     -DCMAKE_INSTALL_PREFIX="$final" \
     -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include \
     "$@" >configure.log 2>&1
-  make -j"$jobs" >make.log 2>&1
-  make install DESTDIR="$stage" >install.log 2>&1
+  make_dep
 }
 
-autotools_dep() {
+configure_dep() {
   "$src/configure" --host=$host --prefix="$final" \
     CC=$host-gcc-posix CXX=$host-g++-posix \
     CFLAGS="$dep_cflags" CXXFLAGS="$dep_cflags" \
     "$@" >configure.log 2>&1
 }
 
-build_sdl2() {
-  fetch_debian_source sdl2 "$src"
-  # The show needs video with OpenGL, events, audio, timers and threads;
-  # the disk and dummy audio drivers stay for running it without a device.
-  # sdl12-compat only wants the 2D renderer for modes without OpenGL.
-  cmake_dep -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_TESTS=OFF \
-    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF \
-    -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
-    -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_XINPUT=OFF -DSDL_VULKAN=OFF \
-    -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=ON -DSDL_DUMMYAUDIO=ON
+make_dep() {
+  make -j"$jobs" "$@" >>make.log 2>&1
 }
 
-build_sdl12_compat() {
-  unpack_third_party sdl12-compat "$src"
-  cmake_dep -DSDL2_INCLUDE_DIR="$deps/sdl2/include/SDL2" -DSDL12TESTS=OFF -DSDL12DEVEL=ON
-}
-
-build_sdl_image() {
-  unpack_third_party sdl-image "$src"
-  # Only the TGA decoder is used, and it needs no codec library.
-  autotools_dep "${sdl_image_options[@]}" \
-    --disable-png --disable-jpg --disable-tif --disable-webp \
-    --with-sdl-prefix="$deps/sdl12-compat"
-  make -j"$jobs" libSDL_image.la >make.log 2>&1
-  make install-libLTLIBRARIES install-libSDL_imageincludeHEADERS install-pkgconfigDATA \
-    DESTDIR="$stage" >install.log 2>&1
-}
-
-build_freetype() {
-  fetch_debian_source freetype "$src"
-  cmake_dep "${freetype_options[@]}"
-}
-
-build_ftgl() {
-  fetch_debian_source ftgl "$src"
-  # Its CMake file lists a header that is not there; autotools it is.
-  (cd "$src" && autoreconf -fi >autoreconf.log 2>&1) || die "autoreconf failed in $src"
-  autotools_dep --enable-static --disable-shared
-  make -C src -j"$jobs" >make.log 2>&1
-  make -C src install DESTDIR="$stage" >install.log 2>&1
-  make install-pkgconfigDATA DESTDIR="$stage" >>install.log 2>&1
-}
-
-build_libopenmpt() {
-  fetch_debian_source libopenmpt "$src"
-  autotools_dep "${libopenmpt_options[@]}"
-  make -j"$jobs" >make.log 2>&1
-  make install DESTDIR="$stage" >install.log 2>&1
-}
-
-build_kissfft() {
-  fetch_debian_source kissfft "$src"
-  cmake_dep "${kissfft_options[@]}" -DKISSFFT_PKGCONFIG=ON
-}
+# Only the TGA decoder is used, and SDL is the one just built.
+sdl_image_target_options=(--disable-png --with-sdl-prefix="$deps/sdl12-compat")
+kissfft_target_options=(-DKISSFFT_PKGCONFIG=ON)
 
 build_dependencies
 

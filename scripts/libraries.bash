@@ -1,9 +1,9 @@
 # Sourced by the scripts that build the show's libraries from source
 # (build-windows.sh, build-linux-libraries.sh, build-web.sh): every library
 # any of them builds, with the version built and where its source comes
-# from. Each script builds those of its own list (its dependencies), by
-# recipes of its own; scripts/source-libraries.bash fetches and checks the
-# sources by this table.
+# from. Each script builds those of its own list (its dependencies) by the
+# recipes of scripts/library-recipes.bash; scripts/source-libraries.bash
+# fetches and checks the sources by this table.
 
 # The Debian source packages; the Debian revision is whatever bookworm has
 # for the upstream version below.
@@ -30,20 +30,3 @@ declare -A third_party_origin=(
   [sdl-image]="libsdl-org/SDL_image, tag release-1.2.12, commit 220be3fd43a85921138072ed847b7e4bc5ad163e"
   [gl4es]="ptitSeb/gl4es, tag v1.1.6, commit c9895df34cd466c23bc60c2bd3db3d87e98fcbe7"
 )
-
-# Options every target builds a library with; each recipe adds its own.
-
-# libopenmpt's configure: plain tracker modules only, no compressed samples
-# or containers, and the library alone.
-libopenmpt_options=(--enable-static --disable-shared
-  --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile
-  --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac
-  --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc)
-# FreeType's CMake: TrueType outlines from memory need none of its codecs.
-freetype_options=(-DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
-# kissfft's CMake: the float transform as a static library.
-kissfft_options=(-DKISSFFT_STATIC=ON -DKISSFFT_DATATYPE=float -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF
-  -DKISSFFT_OPENMP=OFF)
-# SDL_image's configure, besides the codecs: the library alone.
-sdl_image_options=(--enable-static --disable-shared --disable-sdltest)

@@ -7,6 +7,7 @@
 # The sourcing script sets, before calling prepare_library_cache:
 #   builder                 its name, for messages ("build-windows")
 #   recipe_version          bumped when a recipe changes what gets built
+#                           (library-recipes.bash has it)
 #   dependencies            the libraries in build order
 #   upstream_version[NAME]  the version built
 #   debian_source[NAME]     the Debian source package, for those from Debian
@@ -14,9 +15,10 @@
 #                           for those from the third-party folder
 #   cache_root              where the keyed folders go
 #   toolchain_packages      Debian packages whose versions join the key
-# and a function build_NAME for each library (dashes as underscores), run in
-# an empty build folder with the source to be fetched into $src, configuring
-# for the final folder $final and installing into $stage (DESTDIR).
+# and a function build_NAME for each library (dashes as underscores; the
+# recipes of library-recipes.bash), run in an empty build folder with the
+# source to be fetched into $src, configuring for the final folder $final
+# and installing into $stage (DESTDIR).
 
 log() { printf '[%s] %s\n' "$builder" "$*"; }
 die() {
