@@ -1,6 +1,6 @@
 #include "engine/application.h"
 
-#include "engine/gl.h"
+#include "engine/gl_extensions.h"
 #include "engine/log.h"
 #include "platform/display.h"
 #include "platform/performance_counter.h"
@@ -89,6 +89,24 @@ std::vector<GlAttributeRequest> glAttributeRequests(int bitsPerPixel, int multis
         requests.push_back({SDL_GL_MULTISAMPLESAMPLES, multisampleSamples, "SDL_GL_MULTISAMPLESAMPLES"});
     }
     return requests;
+}
+
+bool Application::initGL()
+{
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+
+    // Offered to drawing code; a driver without them runs the show the same.
+    loadExtension("GL_VERSION_1_5");
+    loadExtension("GL_ARB_multitexture");
+
+    if (onInit != nullptr)
+        onInit();
+    return true;
 }
 
 void Application::run()

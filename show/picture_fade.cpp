@@ -1,6 +1,6 @@
 #include "show/picture_fade.h"
 
-#include "engine/gl.h"
+#include "engine/ortho_projection.h"
 
 #include <GL/gl.h>
 

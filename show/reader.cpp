@@ -1,7 +1,7 @@
 #include "show/reader.h"
 
 #include "engine/application.h"
-#include "engine/gl.h"
+#include "engine/ortho_projection.h"
 #include "show/page_texts.h"
 #include "show/picture_fade.h"
 #include "show/show.h"

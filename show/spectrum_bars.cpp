@@ -1,6 +1,6 @@
 #include "show/spectrum_bars.h"
 
-#include "engine/gl.h"
+#include "engine/ortho_projection.h"
 #include "sound/sound_system.h"
 
 #include <GL/gl.h>

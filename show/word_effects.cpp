@@ -1,6 +1,6 @@
 #include "show/word_effects.h"
 
-#include "engine/gl.h"
+#include "engine/ortho_projection.h"
 #include "show/show.h"
 
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 #include "engine/application.h"
-#include "engine/gl.h"
+#include "engine/ortho_projection.h"
 #include "tests/support/gl_test.h"
 
 #include <GL/gl.h>

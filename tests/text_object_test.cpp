@@ -1,5 +1,5 @@
 #include "media/text_object.h"
-#include "engine/gl.h"
+#include "engine/ortho_projection.h"
 #include "platform/linux/font_lookup.h"
 #include "tests/support/gl_test.h"
 
