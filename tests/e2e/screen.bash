@@ -162,6 +162,23 @@ grab_until_match() {
   [[ -n "$matching_grab" ]]
 }
 
+# expect_picture_at_size SIZE MANAGER STILL: waits for the show's window
+# and for STILL, the capture tool's first picture at the screen's SIZE, on
+# the screen (MANAGER names the window manager, for the messages), and says
+# how close it came; fails the test when the picture never came. Sets apart:
+# how many pixels the closest grab has apart from STILL.
+expect_picture_at_size() {
+  local size=$1 manager=$2 still=$3
+  wait_for_window || fail "no window appeared at $size ($manager)"
+  grab_until_match "$work_dir/shots" "$still" 40
+  local matched=$?
+  apart=""
+  ((matched == 0)) && apart=$(pixels_apart "$matching_grab" "$still")
+  echo "$size, window manager $manager: $grab_count screens, closest mean difference $best_difference," \
+    "${apart:-?} pixels apart ($(xwininfo -id "$window_id" | awk '/geometry/ { print "window " $2 }'))"
+  ((matched == 0)) || fail "at $size ($manager) the screen never showed the first picture as drawn at that size"
+}
+
 # wait_for_screen SECONDS CHECK: grabs the screen until the function CHECK,
 # given the grab's file, succeeds, for at most SECONDS while the show runs.
 # The last grab stays in $screen.

@@ -29,14 +29,7 @@ for case in "${cases[@]}"; do
   [[ $manager == openbox ]] && start_window_manager
 
   start_show "$build_dir/invitation"
-  wait_for_window || fail "no window appeared at $size ($manager)"
-  grab_until_match "$work_dir/shots" "$still" 40
-  matched=$?
-  apart=""
-  ((matched == 0)) && apart=$(pixels_apart "$matching_grab" "$still")
-  echo "$size, window manager $manager: $grab_count screens, closest mean difference $best_difference," \
-    "${apart:-all} pixels apart ($(xwininfo -id "$window_id" | awk '/geometry/ { print "window " $2 }'))"
-  ((matched == 0)) || fail "at $size ($manager) the screen never showed the first picture as drawn at that size"
+  expect_picture_at_size "$size" "$manager" "$still"
   [[ $apart == 0 ]] || fail "at $size ($manager) the first picture is not drawn at the screen's pixels ($apart pixels apart)"
   [[ -n "${INVITATION_TEST_SHOTS:-}" ]] && convert "$matching_grab" "$INVITATION_TEST_SHOTS/screen-$size-$manager.png"
 

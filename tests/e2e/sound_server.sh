@@ -8,7 +8,7 @@ set -uo pipefail
 build_dir=$1
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/screen.bash"
-source "$(dirname "$0")/../../scripts/sound-server.bash"
+source "$(dirname "$0")/server_outage.bash"
 use_own_display
 exit_hooks+=(remove_sound_server)
 
@@ -34,15 +34,7 @@ for case in "${outputs[@]}"; do
   wait_for_stream 10 "${properties[@]}" || fail "the show does not play into the sound server through $name output"
   sleep 1
 
-  stop_sound_server KILL
-  grab_until_match "$work_dir/shots" "$pic1" 40
-  matched=$?
-  echo "  without a sound server: $grab_count screens, closest mean difference $best_difference to the first picture"
-  ((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
-
-  start_sound_server || fail "the sound server did not start again"
-  wait_for_stream 10 "${properties[@]}" || fail "the music did not come back with the server through $name output"
-  echo "  the show plays into the server again"
+  server_goes_and_comes_back "$pic1" "the first picture" 10 "${properties[@]}"
 
   hold_escape
   [[ $show_status -eq 255 ]] || fail "ESC exit status $show_status"

@@ -32,14 +32,7 @@ for case in "${cases[@]}"; do
   [[ $manager == openbox ]] && start_window_manager
 
   start_windows_show
-  wait_for_window || fail "no window appeared at $size ($manager)"
-  grab_until_match "$work_dir/shots" "$still" 40
-  matched=$?
-  apart=""
-  ((matched == 0)) && apart=$(pixels_apart "$matching_grab" "$still")
-  echo "$size, window manager $manager: $grab_count screens, closest mean difference $best_difference," \
-    "${apart:-no} pixels apart ($(xwininfo -id "$window_id" | awk '/geometry/ { print "window " $2 }'))"
-  ((matched == 0)) || fail "at $size ($manager) the screen never showed the first picture as drawn at that size"
+  expect_picture_at_size "$size" "$manager" "$still"
   # The picture is a photograph, smooth enough that one drawn at 1024x768
   # and scaled up stays within the match limit; but the scaling blurs its
   # edges against the bars, hundreds of pixels at these sizes.

@@ -13,7 +13,7 @@ set -uo pipefail
 zip=$1
 build_dir=$2
 source "$(dirname "$0")/common.bash"
-source "$windows_tests/../../scripts/sound-server.bash"
+source "$windows_tests/../e2e/server_outage.bash"
 install_show_fonts
 exit_hooks+=(remove_sound_server)
 
@@ -36,15 +36,7 @@ wait_for_stream 60 "$wasapi_stream" || fail "the program does not play into the 
 echo "the program plays into the sound server"
 sleep 1
 
-stop_sound_server KILL
-grab_until_match "$work_dir/shots" "$pic2" 40
-matched=$?
-echo "without a sound server: $grab_count screens, closest mean difference $best_difference to the second picture"
-((matched == 0)) || fail "without its sound server the show stood still ($best_difference)"
-
-start_sound_server || fail "the sound server did not start again"
-wait_for_stream 60 "$wasapi_stream" || fail "the music did not come back with the server"
-echo "the program plays into the server again"
+server_goes_and_comes_back "$pic2" "the second picture" 60 "$wasapi_stream"
 
 quit_with_escape
 expect_in_order "$log" "${start_up_log[@]}" "$escape_log"
