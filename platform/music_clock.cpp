@@ -1,8 +1,13 @@
 #include "platform/music_clock.h"
 
-#include "sound/sound_system.h"
-
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<HeardMusic> heardMusic{nullptr};
+
+}  // namespace
 
 std::int64_t MusicClock::count(Reading now)
 {
@@ -27,10 +32,16 @@ MusicClock::Reading readMusicClock(std::int64_t systemTicks, std::int64_t ticksP
     MusicClock::Reading reading{systemTicks, false, 0};
     std::int64_t frames = 0;
     int mixRate = 0;
-    reading.music = soundHeardModuleFrames(&frames, &mixRate) && mixRate > 0;
+    const HeardMusic heard = heardMusic.load();
+    reading.music = heard != nullptr && heard(&frames, &mixRate) && mixRate > 0;
     if (reading.music) {
         // Whole seconds apart, so that a long show cannot overflow.
         reading.musicTicks = frames / mixRate * ticksPerSecond + frames % mixRate * ticksPerSecond / mixRate;
     }
     return reading;
+}
+
+void setHeardMusic(HeardMusic source)
+{
+    heardMusic.store(source);
 }

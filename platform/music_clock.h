@@ -35,6 +35,12 @@ private:
     Reading last_{};
 };
 
+// Where the listener is in the module that plays, in frames at its mix
+// rate; false when no music plays or its output cannot tell. The sound
+// layer gives it when it starts; until then there is no music.
+using HeardMusic = bool (*)(std::int64_t* frames, int* mixRate);
+void setHeardMusic(HeardMusic source);
+
 // The reading of the system's counter at ticksPerSecond together with the
-// sound layer's heard position of the playing module.
+// heard music.
 MusicClock::Reading readMusicClock(std::int64_t systemTicks, std::int64_t ticksPerSecond);

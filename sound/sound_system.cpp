@@ -1,5 +1,6 @@
 #include "sound/sound_system.h"
 
+#include "platform/music_clock.h"
 #include "platform/sound_device.h"
 #include "sound/spectrum_analyser.h"
 
@@ -183,6 +184,8 @@ bool soundInit(int mixRate, int softwareChannels, unsigned)
             return fail(kSoundOutputFailed);
         s.deviceOpen = true;
     }
+    // The show's clock follows the music from here on.
+    setHeardMusic(soundHeardModuleFrames);
     s.started = true;
     return succeed();
 }

@@ -82,3 +82,45 @@ TEST(MusicClock, AModuleStartedAgainIsFollowedFromItsStart)
         {withMusic(2 * kSecond, kSecond + kSecond / 2), 2 * kSecond, "counted from the new start"},
     });
 }
+
+TEST(MusicClock, ReadsTheHeardMusicInTheCountersTicks)
+{
+    constexpr std::int64_t kHundredDays = 100LL * 24 * 3600;
+    const struct {
+        HeardMusic heard;
+        bool music;
+        std::int64_t musicTicks;
+        const char* what;
+    } cases[] = {
+        {nullptr, false, 0, "no sound layer yet"},
+        {[](std::int64_t*, int*) { return false; }, false, 0, "nothing plays"},
+        {[](std::int64_t* frames, int* mixRate) {
+             *frames = 66150;
+             *mixRate = 44100;
+             return true;
+         },
+         true, kSecond * 3 / 2, "a second and a half in"},
+        {[](std::int64_t* frames, int* mixRate) {
+             *frames = kHundredDays * 44100 + 22050;
+             *mixRate = 44100;
+             return true;
+         },
+         true, kHundredDays * kSecond + kSecond / 2, "a hundred days in, without overflow"},
+        {[](std::int64_t* frames, int* mixRate) {
+             *frames = 44100;
+             *mixRate = 0;
+             return true;
+         },
+         false, 0, "no mix rate"},
+    };
+    for (const auto& c : cases) {
+        setHeardMusic(c.heard);
+        const MusicClock::Reading reading = readMusicClock(123, kSecond);
+        EXPECT_EQ(reading.systemTicks, 123) << c.what;
+        EXPECT_EQ(reading.music, c.music) << c.what;
+        if (c.music) {
+            EXPECT_EQ(reading.musicTicks, c.musicTicks) << c.what;
+        }
+    }
+    setHeardMusic(nullptr);
+}
