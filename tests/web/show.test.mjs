@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serveFolder, launch, recordConsole, sleep } from './browsers.mjs';
-import { watchPage, readWatch, gaps, musicPositionAt } from './watch.mjs';
+import { watchPage, readWatch, gaps, musicPositionAt, linuxCaptureTool } from './watch.mjs';
 
 const folder = path.resolve(process.env.INVITATION_WEB_FOLDER || '');
 const stills = path.resolve(process.env.INVITATION_STILLS || '');
@@ -40,15 +40,20 @@ function difference(shot, still, region = '') {
 // A screenshot is taken when the browser gets to it, some hundredths after
 // it was asked for, and the page lines sway with show time: so the
 // screenshot is held against the stills of a stretch from a little before
-// the moment to well after it (a loaded machine is slow to take it), one a
-// hundredth apart, and the nearest one counts.
-function nearestStill(shot, moment) {
-  const folder = path.join(stills, `${moment.from}-${moment.to}`);
+// the moment to well after it, one a hundredth apart, and the nearest one
+// counts. A machine loaded with other work may take the screenshot later
+// still: the stretch then reaches on to the show time read after it, and
+// the capture tool draws the stills past the prepared ones.
+function nearestStill(shot, moment, shownUntil) {
+  const stretches = [{ from: moment.from, to: moment.to, folder: path.join(stills, `${moment.from}-${moment.to}`) }];
+  const to = Math.max(moment.to, shownUntil + 5);
+  if (to > moment.to) stretches.push({ from: moment.to, to, folder: drawStills(moment.to, to) });
   const measured = new Map();
   const rmseAt = (time) => {
-    if (time < moment.from || time >= moment.to) return Infinity;
+    const stretch = stretches.find((each) => time >= each.from && time < each.to);
+    if (!stretch) return Infinity;
     if (!measured.has(time)) {
-      const file = path.join(folder, `${String(time - moment.from).padStart(5, '0')}.png`);
+      const file = path.join(stretch.folder, `${String(time - stretch.from).padStart(5, '0')}.png`);
       measured.set(time, difference(shot, file, moment.region));
     }
     return measured.get(time);
@@ -56,10 +61,24 @@ function nearestStill(shot, moment) {
   // Every fifth still first, then the hundredths around the nearest of
   // those: the differences grow steadily away from the frame shown.
   let best = moment.from;
-  for (let time = moment.from; time < moment.to; time += 5) if (rmseAt(time) < rmseAt(best)) best = time;
+  for (let time = moment.from; time < to; time += 5) if (rmseAt(time) < rmseAt(best)) best = time;
   for (let time = best - 4; time <= best + 4; ++time) if (rmseAt(time) < rmseAt(best)) best = time;
   return { time: best, rmse: rmseAt(best) };
 }
+
+// The capture tool's stills of show times from to to (hundredths), drawn
+// off-screen as tests/web/prepare.sh draws the prepared ones.
+function drawStills(from, to) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'web-late-stills-'));
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  execFileSync(linuxCaptureTool, ['--from', String(from), '--to', String(to), '--fps', '100', '-o', folder],
+    { stdio: 'ignore', env });
+  return folder;
+}
+
+// Past this, a screenshot says nothing of the moment it was asked for.
+const latestShot = 1000;
 
 // Moments of the show (show time in hundredths), the stretch of stills
 // around each (the folders tests/web/prepare.sh has the capture tool draw)
@@ -127,11 +146,15 @@ async function catchMoment(t, page, browserName, moment, label = moment.name) {
   await waitForShowTime(page, moment.at);
   const shot = path.join(shots, `${browserName}-${label}.png`);
   await page.screenshot({ path: shot });
-  const nearest = nearestStill(shot, moment);
+  const shownUntil = await showTimeOf(page);
+  assert.ok(shownUntil - moment.at <= latestShot,
+    `${label}: the screenshot for show time ${moment.at} came only at ${shownUntil}`);
+  const nearest = nearestStill(shot, moment, shownUntil);
   t.diagnostic(`${label}: RMSE ${nearest.rmse.toFixed(4)} against the still of show time ${nearest.time}` +
-    ` (caught for ${moment.at}, threshold ${moment.threshold})`);
+    ` (caught for ${moment.at}, shown by ${shownUntil}, threshold ${moment.threshold})`);
   assert.ok(nearest.rmse <= moment.threshold,
-    `${label} differs from the capture tool's stills of ${moment.from}-${moment.to} by ${nearest.rmse} (${shot})`);
+    `${label} differs from the capture tool's stills of ${moment.from}-${Math.max(moment.to, shownUntil + 5)}` +
+    ` by ${nearest.rmse} (${shot})`);
 }
 
 // A key held for a few frames, as a person presses it: the show reads keys
