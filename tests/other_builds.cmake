@@ -8,6 +8,10 @@
 set(_source ${CMAKE_SOURCE_DIR})
 set(_state ${CMAKE_BINARY_DIR}/other-builds)
 set(_bash bash)
+# The builds below give way to the tests that play the show in real time
+# beside them (the screen readers, the browsers, Wine): on a machine with
+# few cores those would otherwise fall seconds behind what they watch.
+set(_niceness 10)
 # The builds and the release take long the first time (their libraries);
 # CTest starts the costly ones first.
 set(_build_timeout 5400)
@@ -33,7 +37,7 @@ endfunction()
 # --- Windows, under Wine
 
 add_test(NAME build_windows
-  COMMAND ${_bash} -c "scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
+  COMMAND ${_bash} -c "nice -n ${_niceness} scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_windows PROPERTIES FIXTURES_SETUP windows_zip LABELS "windows;build"
   TIMEOUT ${_build_timeout} COST 1000)
@@ -52,7 +56,7 @@ script_tests(windows ARGS ${_state}/win64.zip ${CMAKE_BINARY_DIR} ${_state}/wind
 # --- Web browsers
 
 add_test(NAME build_web
-  COMMAND ${_bash} -c "scripts/build-web.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-web.zip '${_state}/web.zip'"
+  COMMAND ${_bash} -c "nice -n ${_niceness} scripts/build-web.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-web.zip '${_state}/web.zip'"
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_web PROPERTIES FIXTURES_SETUP web_zip LABELS "web;build"
   TIMEOUT ${_build_timeout} COST 900)
@@ -84,7 +88,7 @@ set_tests_properties(debian_roots PROPERTIES FIXTURES_SETUP debian_roots LABELS 
 # The set in its quick form; it builds the Windows and browser zips again
 # (from their caches, once their own builds are done).
 add_test(NAME release_set
-  COMMAND ${_bash} -c "rm -rf '${_state}/release' && scripts/release.sh --quick --out '${_state}/release'"
+  COMMAND ${_bash} -c "rm -rf '${_state}/release' && nice -n ${_niceness} scripts/release.sh --quick --out '${_state}/release'"
   WORKING_DIRECTORY ${_source})
 add_test(NAME release_set_removed COMMAND ${CMAKE_COMMAND} -E rm -rf ${_state}/release)
 set_tests_properties(release_set PROPERTIES FIXTURES_SETUP release_set
@@ -100,6 +104,6 @@ set_property(TEST release_web_zip_plays APPEND PROPERTY RESOURCE_LOCK browsers)
 
 # --- The Linux suite under the sanitizers, in build-asan/
 
-add_test(NAME sanitizer COMMAND env -u DISPLAY SANITIZE_BUILD_NICENESS=10 ${_bash} scripts/sanitize.sh
+add_test(NAME sanitizer COMMAND env -u DISPLAY SANITIZE_BUILD_NICENESS=${_niceness} ${_bash} scripts/sanitize.sh
   WORKING_DIRECTORY ${_source})
 set_tests_properties(sanitizer PROPERTIES LABELS sanitizer TIMEOUT 3600 COST 700)
