@@ -63,7 +63,8 @@ function nearestStill(shot, moment, shownUntil) {
   let best = moment.from;
   for (let time = moment.from; time < to; time += 5) if (rmseAt(time) < rmseAt(best)) best = time;
   for (let time = best - 4; time <= best + 4; ++time) if (rmseAt(time) < rmseAt(best)) best = time;
-  return { time: best, rmse: rmseAt(best) };
+  for (const stretch of stretches.slice(1)) fs.rmSync(stretch.folder, { recursive: true, force: true });
+  return { time: best, rmse: rmseAt(best), to };
 }
 
 // The capture tool's stills of show times from to to (hundredths), drawn
@@ -153,8 +154,7 @@ async function catchMoment(t, page, browserName, moment, label = moment.name) {
   t.diagnostic(`${label}: RMSE ${nearest.rmse.toFixed(4)} against the still of show time ${nearest.time}` +
     ` (caught for ${moment.at}, shown by ${shownUntil}, threshold ${moment.threshold})`);
   assert.ok(nearest.rmse <= moment.threshold,
-    `${label} differs from the capture tool's stills of ${moment.from}-${Math.max(moment.to, shownUntil + 5)}` +
-    ` by ${nearest.rmse} (${shot})`);
+    `${label} differs from the capture tool's stills of ${moment.from}-${nearest.to} by ${nearest.rmse} (${shot})`);
 }
 
 // A key held for a few frames, as a person presses it: the show reads keys
