@@ -37,16 +37,16 @@ function difference(shot, still, region = '') {
   return match ? Number(match[1]) : 0;
 }
 
-// A screenshot is taken when the browser gets to it, some hundredths after
-// it was asked for, and the page lines sway with show time: so the
-// screenshot is held against the stills of a stretch from a little before
-// the moment to well after it, one a hundredth apart, and the nearest one
-// counts. A machine loaded with other work may take the screenshot later
-// still: the stretch then reaches on to the show time read after it, and
-// the capture tool draws the stills past the prepared ones.
-function nearestStill(shot, moment, shownUntil) {
+// The picture is read at the first frame the page draws after the moment,
+// some hundredths past it, and the page lines sway with show time: so it is
+// held against the stills of a stretch from a little before the moment to
+// well after it, one a hundredth apart, and the nearest one counts. A
+// machine loaded with other work may draw that frame later still: the
+// stretch then reaches on to the frame's show time, and the capture tool
+// draws the stills past the prepared ones.
+function nearestStill(shot, moment, shownAt) {
   const stretches = [{ from: moment.from, to: moment.to, folder: path.join(stills, `${moment.from}-${moment.to}`) }];
-  const to = Math.max(moment.to, shownUntil + 5);
+  const to = Math.max(moment.to, shownAt + 5);
   if (to > moment.to) stretches.push({ from: moment.to, to, folder: drawStills(moment.to, to) });
   const measured = new Map();
   const rmseAt = (time) => {
@@ -78,12 +78,12 @@ function drawStills(from, to) {
   return folder;
 }
 
-// Past this, a screenshot says nothing of the moment it was asked for.
+// Past this, a picture says nothing of the moment it was asked for.
 const latestShot = 1000;
 
 // Moments of the show (show time in hundredths), the stretch of stills
 // around each (the folders tests/web/prepare.sh has the capture tool draw)
-// and how far the screenshot may stand from the nearest still. PIC1 stands
+// and how far the picture may stand from the nearest still. PIC1 stands
 // fully faded in from 5.5 to 7 s; the title words grow slowly over it while
 // the bars move with the music; page 1 is at rest, its lines swaying, and
 // only its text is compared, not the bars below.
@@ -143,16 +143,35 @@ async function showStarted(page) {
   await page.waitForFunction(() => window.invitationFirstFrameAt > 0, { timeout: 20000 });
 }
 
+// The picture of the next frame as the program drew it, and that frame's
+// show time. The canvas is read in the frame's own animation callback,
+// which runs after the program's (the program asks for each frame as it
+// finishes the one before, so before anyone else can), once the program
+// has drawn and before the browser presents the frame and clears it. The
+// show time comes with the frame after, as the page is told it. A
+// screenshot would wait for the browser's compositor as well, which a
+// machine loaded with other work starves for a minute and more while the
+// show itself goes on drawing.
+async function canvasPicture(page, file) {
+  const { url, shownAt } = await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      const url = document.getElementById('screen').toDataURL('image/png');
+      requestAnimationFrame(() => resolve({ url, shownAt: window.invitationShowTime }));
+    });
+  }));
+  fs.writeFileSync(file, Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  return shownAt;
+}
+
 async function catchMoment(t, page, browserName, moment, label = moment.name) {
   await waitForShowTime(page, moment.at);
   const shot = path.join(shots, `${browserName}-${label}.png`);
-  await page.screenshot({ path: shot });
-  const shownUntil = await showTimeOf(page);
-  assert.ok(shownUntil - moment.at <= latestShot,
-    `${label}: the screenshot for show time ${moment.at} came only at ${shownUntil}`);
-  const nearest = nearestStill(shot, moment, shownUntil);
+  const shownAt = await canvasPicture(page, shot);
+  assert.ok(shownAt - moment.at <= latestShot,
+    `${label}: the frame for show time ${moment.at} came only at ${shownAt}`);
+  const nearest = nearestStill(shot, moment, shownAt);
   t.diagnostic(`${label}: RMSE ${nearest.rmse.toFixed(4)} against the still of show time ${nearest.time}` +
-    ` (caught for ${moment.at}, shown by ${shownUntil}, threshold ${moment.threshold})`);
+    ` (caught for ${moment.at}, drawn for ${shownAt}, threshold ${moment.threshold})`);
   assert.ok(nearest.rmse <= moment.threshold,
     `${label} differs from the capture tool's stills of ${moment.from}-${nearest.to} by ${nearest.rmse} (${shot})`);
 }
