@@ -87,14 +87,17 @@ target_link_options(invitation PRIVATE ${_link_options})
 # its swaps not held to the display's rate (tools/bench/host_web.cpp). It
 # packs the same files in the same order, so its data package is the show's
 # byte for byte and the page fetches invitation.data for both; the build
-# fails if the two ever differ.
+# fails if the two ever differ. The two link side by side (each link is
+# long, and most of it one process), and the check runs once both are done.
 add_executable(invitation-bench tools/invitation-bench.cpp tools/bench/host_web.cpp)
 target_link_libraries(invitation-bench PRIVATE invitation_core)
 set_property(TARGET invitation-bench APPEND PROPERTY LINK_DEPENDS ${_link_depends})
 target_link_options(invitation-bench PRIVATE ${_link_options})
 add_custom_command(TARGET invitation-bench POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E compare_files invitation-bench.data invitation.data
   COMMAND ${CMAKE_COMMAND} -DJS=invitation-bench.js -DDATA=invitation-bench.data
     -P "${CMAKE_SOURCE_DIR}/cmake/StablePackageId.cmake"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
-add_dependencies(invitation-bench invitation)
+add_custom_target(bench_data_is_the_shows ALL
+  COMMAND ${CMAKE_COMMAND} -E compare_files invitation-bench.data invitation.data
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
+add_dependencies(bench_data_is_the_shows invitation invitation-bench)
