@@ -9,7 +9,7 @@
 set -euo pipefail
 
 build_packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config ccache
   libsdl1.2-compat-dev libsdl-image1.2-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libftgl-dev libfreetype-dev libfontconfig-dev fonts-liberation2
@@ -35,7 +35,7 @@ test_packages=(
 # std::mutex need them), the tools that fetch and build the libraries from
 # source, and zip for the handout.
 windows_packages=(
-  cmake make pkg-config
+  cmake make pkg-config ccache
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   autoconf automake libtool dpkg-dev xz-utils zip
 )
