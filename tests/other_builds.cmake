@@ -10,7 +10,10 @@ set(_state ${CMAKE_BINARY_DIR}/other-builds)
 set(_bash bash)
 # The builds below give way to the tests that play the show in real time
 # beside them (the screen readers, the browsers, Wine): on a machine with
-# few cores those would otherwise fall seconds behind what they watch.
+# few cores those would otherwise fall seconds behind what they watch. All
+# but the browser build, which keeps its priority: the browser tests, the
+# longest stretch of the run, wait on it, and the tests beside it keep up
+# with that one build at full priority.
 set(_niceness 10)
 # The builds and the release take long the first time (their libraries);
 # CTest starts the costly ones first.
@@ -56,12 +59,15 @@ script_tests(windows ARGS ${_state}/win64.zip ${CMAKE_BINARY_DIR} ${_state}/wind
 # --- Web browsers
 
 add_test(NAME build_web
-  COMMAND ${_bash} -c "nice -n ${_niceness} scripts/build-web.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-web.zip '${_state}/web.zip'"
+  COMMAND ${_bash} -c "scripts/build-web.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-web.zip '${_state}/web.zip'"
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_web PROPERTIES FIXTURES_SETUP web_zip LABELS "web;build"
   TIMEOUT ${_build_timeout} COST 900)
 
-add_test(NAME web_site COMMAND ${_bash} tests/web/prepare.sh ${_state}/web.zip ${CMAKE_BINARY_DIR} ${_state}/web
+add_test(NAME web_stills COMMAND ${_bash} tests/web/prepare.sh stills ${CMAKE_BINARY_DIR} ${_state}/web
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(web_stills PROPERTIES FIXTURES_SETUP web_stills LABELS web TIMEOUT 900)
+add_test(NAME web_site COMMAND ${_bash} tests/web/prepare.sh site ${_state}/web.zip ${_state}/web
   WORKING_DIRECTORY ${_source})
 set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web_site FIXTURES_REQUIRED web_zip LABELS web
   TIMEOUT 900)
@@ -73,7 +79,7 @@ foreach(file ${_web_tests})
   add_test(NAME web_${name} COMMAND ${_bash} tests/web/run.sh ${file} ${_state}/web
     WORKING_DIRECTORY ${_source})
   # One at a time: each plays the show in both browsers in real time.
-  set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browsers
+  set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED "web_site;web_stills" RESOURCE_LOCK browsers
     LABELS web TIMEOUT 1800)
 endforeach()
 
