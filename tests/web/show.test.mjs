@@ -186,12 +186,12 @@ async function holdKey(page, key) {
 
 async function pageTurns(page, browserName, label, turn) {
   const before = path.join(shots, `${browserName}-before-${label}.png`);
-  await page.screenshot({ path: before });
+  await canvasPicture(page, before);
   await turn();
   // The leaving page sinks for at least 2.56 s; the next one slides in.
   await sleep(4000);
   const after = path.join(shots, `${browserName}-after-${label}.png`);
-  await page.screenshot({ path: after });
+  await canvasPicture(page, after);
   return difference(before, after) > 0.02;
 }
 
