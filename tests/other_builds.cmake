@@ -8,13 +8,11 @@
 set(_source ${CMAKE_SOURCE_DIR})
 set(_state ${CMAKE_BINARY_DIR}/other-builds)
 set(_bash bash)
-# The builds below give way to the tests that play the show in real time
-# beside them (the screen readers, the browsers, Wine): on a machine with
-# few cores those would otherwise fall seconds behind what they watch. All
-# but the browser build, which keeps its priority: the browser tests, the
-# longest stretch of the run, wait on it, and the tests beside it keep up
-# with that one build at full priority.
-set(_niceness 10)
+# The builds run at full priority: on a machine with few cores the tests
+# that wait on them (the browser, Wine and release checks) are the longest
+# stretches of the run. Only the sanitizer's build gives way to the tests
+# beside it, since nothing but its own suite waits on it.
+set(_sanitizer_build_niceness 10)
 # The builds and the release take long the first time (their libraries);
 # CTest starts the costly ones first.
 set(_build_timeout 5400)
@@ -40,7 +38,7 @@ endfunction()
 # --- Windows, under Wine
 
 add_test(NAME build_windows
-  COMMAND ${_bash} -c "nice -n ${_niceness} scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
+  COMMAND ${_bash} -c "scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_windows PROPERTIES FIXTURES_SETUP windows_zip LABELS "windows;build"
   TIMEOUT ${_build_timeout} COST 1000)
@@ -91,14 +89,22 @@ add_test(NAME debian_roots COMMAND ${_bash} tests/release/roots.sh WORKING_DIREC
 set_tests_properties(debian_roots PROPERTIES FIXTURES_SETUP debian_roots LABELS release
   SKIP_RETURN_CODE 77 TIMEOUT 1800)
 
+# The Linux release's own libraries, from the start: the release set would
+# otherwise build them only once the Windows and browser builds are done.
+add_test(NAME build_linux_libraries COMMAND ${_bash} scripts/build-linux-libraries.sh
+  WORKING_DIRECTORY ${_source})
+set_tests_properties(build_linux_libraries PROPERTIES FIXTURES_SETUP linux_libraries
+  LABELS "release;build" TIMEOUT ${_build_timeout} COST 600)
+
 # The set in its quick form; it builds the Windows and browser zips again
-# (from their caches, once their own builds are done).
+# (from their caches, once their own builds are done), and finds its
+# libraries built.
 add_test(NAME release_set
-  COMMAND ${_bash} -c "rm -rf '${_state}/release' && nice -n ${_niceness} scripts/release.sh --quick --out '${_state}/release'"
+  COMMAND ${_bash} -c "rm -rf '${_state}/release' && scripts/release.sh --quick --out '${_state}/release'"
   WORKING_DIRECTORY ${_source})
 add_test(NAME release_set_removed COMMAND ${CMAKE_COMMAND} -E rm -rf ${_state}/release)
 set_tests_properties(release_set PROPERTIES FIXTURES_SETUP release_set
-  FIXTURES_REQUIRED "windows_zip;web_zip" LABELS "release;build" TIMEOUT ${_build_timeout} COST 800)
+  FIXTURES_REQUIRED "windows_zip;web_zip;linux_libraries" LABELS "release;build" TIMEOUT ${_build_timeout} COST 800)
 set_tests_properties(release_set_removed PROPERTIES FIXTURES_CLEANUP release_set LABELS release)
 
 # One at a time, as they rebuild and unpack beside the checkout.
@@ -110,6 +116,6 @@ set_property(TEST release_web_zip_plays APPEND PROPERTY RESOURCE_LOCK browsers)
 
 # --- The Linux suite under the sanitizers, in build-asan/
 
-add_test(NAME sanitizer COMMAND env -u DISPLAY SANITIZE_BUILD_NICENESS=${_niceness} ${_bash} scripts/sanitize.sh
+add_test(NAME sanitizer COMMAND env -u DISPLAY SANITIZE_BUILD_NICENESS=${_sanitizer_build_niceness} ${_bash} scripts/sanitize.sh
   WORKING_DIRECTORY ${_source})
 set_tests_properties(sanitizer PROPERTIES LABELS sanitizer TIMEOUT 3600 COST 700)
