@@ -8,11 +8,15 @@
 set(_source ${CMAKE_SOURCE_DIR})
 set(_state ${CMAKE_BINARY_DIR}/other-builds)
 set(_bash bash)
-# The builds run at full priority: on a machine with few cores the tests
-# that wait on them (the browser, Wine and release checks) are the longest
-# stretches of the run. Only the sanitizer's build gives way to the tests
-# beside it, since nothing but its own suite waits on it.
-set(_sanitizer_build_niceness 10)
+# The builds below give way to the tests that play the show in real time
+# beside them (the screen readers, the browsers, Wine): on a machine with
+# few cores those would otherwise fall seconds behind what they watch. All
+# but the browser build, which keeps its priority: the browser tests, the
+# longest stretch of the run, wait on it, and the tests beside it keep up
+# with that one build at full priority. The sanitizer's build, which only
+# its own suite waits on, gives way to the other builds too.
+set(_niceness 10)
+set(_sanitizer_build_niceness 15)
 # The builds and the release take long the first time (their libraries);
 # CTest starts the costly ones first.
 set(_build_timeout 5400)
@@ -38,7 +42,7 @@ endfunction()
 # --- Windows, under Wine
 
 add_test(NAME build_windows
-  COMMAND ${_bash} -c "scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
+  COMMAND ${_bash} -c "nice -n ${_niceness} scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_windows PROPERTIES FIXTURES_SETUP windows_zip LABELS "windows;build"
   TIMEOUT ${_build_timeout} COST 1000)
@@ -91,7 +95,7 @@ set_tests_properties(debian_roots PROPERTIES FIXTURES_SETUP debian_roots LABELS 
 
 # The Linux release's own libraries, from the start: the release set would
 # otherwise build them only once the Windows and browser builds are done.
-add_test(NAME build_linux_libraries COMMAND ${_bash} scripts/build-linux-libraries.sh
+add_test(NAME build_linux_libraries COMMAND nice -n ${_niceness} ${_bash} scripts/build-linux-libraries.sh
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_linux_libraries PROPERTIES FIXTURES_SETUP linux_libraries
   LABELS "release;build" TIMEOUT ${_build_timeout} COST 600)
@@ -100,7 +104,7 @@ set_tests_properties(build_linux_libraries PROPERTIES FIXTURES_SETUP linux_libra
 # (from their caches, once their own builds are done), and finds its
 # libraries built.
 add_test(NAME release_set
-  COMMAND ${_bash} -c "rm -rf '${_state}/release' && scripts/release.sh --quick --out '${_state}/release'"
+  COMMAND ${_bash} -c "rm -rf '${_state}/release' && nice -n ${_niceness} scripts/release.sh --quick --out '${_state}/release'"
   WORKING_DIRECTORY ${_source})
 add_test(NAME release_set_removed COMMAND ${CMAKE_COMMAND} -E rm -rf ${_state}/release)
 set_tests_properties(release_set PROPERTIES FIXTURES_SETUP release_set
