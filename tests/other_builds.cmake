@@ -11,10 +11,11 @@ set(_bash bash)
 # The builds below give way to the tests that play the show in real time
 # beside them (the screen readers, the browsers, Wine): on a machine with
 # few cores those would otherwise fall seconds behind what they watch. All
-# but the browser build, which keeps its priority: the browser tests, the
-# longest stretch of the run, wait on it, and the tests beside it keep up
-# with that one build at full priority. The sanitizer's build, which only
-# its own suite waits on, gives way to the other builds too.
+# but the Windows and browser builds, which keep their priority: the Wine
+# and browser tests, the longest stretches of the run, wait on them, and
+# the tests beside them keep up. (With every build at full priority, a
+# Wine test fell behind on two cores.) The sanitizer's build, which
+# only its own suite waits on, gives way to the other builds as well.
 set(_niceness 10)
 set(_sanitizer_build_niceness 15)
 # The builds and the release take long the first time (their libraries);
@@ -42,7 +43,7 @@ endfunction()
 # --- Windows, under Wine
 
 add_test(NAME build_windows
-  COMMAND ${_bash} -c "nice -n ${_niceness} scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
+  COMMAND ${_bash} -c "scripts/build-windows.sh --zip && mkdir -p '${_state}' && cp dist/duska-tarnik-3-invitation-win64.zip '${_state}/win64.zip'"
   WORKING_DIRECTORY ${_source})
 set_tests_properties(build_windows PROPERTIES FIXTURES_SETUP windows_zip LABELS "windows;build"
   TIMEOUT ${_build_timeout} COST 1000)
