@@ -24,7 +24,7 @@ copy=$work_dir/copy
 mkdir -p "$copy"
 (cd "$repo" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$copy" || fail "could not copy the sources"
 
-# Giving way to the tests beside it, as the build fixtures do.
+# Giving way to the tests beside it, as the release set does.
 INVITATION_THIRD_PARTY=$third_party nice -n 10 "$copy/scripts/build-web.sh" --zip >"$work_dir/build.log" 2>&1 || {
   tail -n 30 "$work_dir/build.log" >&2
   fail "the second web build failed"
